@@ -1,0 +1,105 @@
+// The desktop host's bridge as the page sees it. The host defines
+// window.__SEVARO_HOST__ at document start; in a plain browser it is absent and
+// every call here rejects, so callers decide how quietly to fail.
+
+export interface HostBridge {
+  invoke(name: string, args?: Record<string, unknown>): Promise<unknown>;
+  listen(event: string, handler: (payload: unknown) => void): Promise<() => Promise<void>>;
+  emit(event: string, payload?: unknown): Promise<void>;
+}
+
+declare global {
+  interface Window {
+    __SEVARO_HOST__?: HostBridge;
+  }
+}
+
+function bridge(): HostBridge | undefined {
+  return typeof window === 'undefined' ? undefined : window.__SEVARO_HOST__;
+}
+
+export function isInHost(): boolean {
+  return bridge() !== undefined;
+}
+
+export class HostUnavailableError extends Error {
+  override name = 'HostUnavailableError';
+  constructor(operation: string) {
+    super(`host bridge unavailable: ${operation}`);
+  }
+}
+
+export function invoke<T = unknown>(name: string, args?: Record<string, unknown>): Promise<T> {
+  const host = bridge();
+  if (!host) return Promise.reject(new HostUnavailableError(name));
+  return host.invoke(name, args) as Promise<T>;
+}
+
+export function listen(event: string, handler: (payload: unknown) => void): Promise<() => Promise<void>> {
+  const host = bridge();
+  if (!host) return Promise.reject(new HostUnavailableError(`listen ${event}`));
+  return host.listen(event, handler);
+}
+
+export function emit(event: string, payload?: unknown): Promise<void> {
+  const host = bridge();
+  if (!host) return Promise.reject(new HostUnavailableError(`emit ${event}`));
+  return host.emit(event, payload);
+}
+
+/** Logical size reported with the host's "window:resized" event. */
+export interface WindowSize {
+  width: number;
+  height: number;
+}
+
+/** Size and limits in logical pixels for the host command apply_window_layout. */
+export interface WindowLayout {
+  width: number;
+  height: number;
+  minWidth: number;
+  minHeight: number;
+  maxWidth: number | null;
+  maxHeight: number | null;
+}
+
+export const hostWindow = {
+  show: () => invoke<null>('window.show'),
+  hide: () => invoke<null>('window.hide'),
+  close: () => invoke<null>('window.close'),
+  minimize: () => invoke<null>('window.minimize'),
+  toggleMaximize: () => invoke<null>('window.toggleMaximize'),
+  isMaximized: () => invoke<boolean>('window.isMaximized'),
+  applyLayout: (layout: WindowLayout) => invoke<null>('apply_window_layout', { ...layout }),
+  onResized: (handler: (size: WindowSize) => void) =>
+    listen('window:resized', (payload) => handler(payload as WindowSize)),
+};
+
+export const hostApp = {
+  version: () => invoke<string>('app.version'),
+};
+
+export const hostToken = {
+  load: () => invoke<string | null>('load_token'),
+  save: (token: string) => invoke<null>('save_token', { token }),
+  clear: () => invoke<null>('clear_token'),
+};
+
+/** An update offered by the host's update check. */
+export interface HostUpdate {
+  rid: number;
+  currentVersion: string;
+  version: string;
+  date?: string;
+  body?: string;
+}
+
+export const hostUpdater = {
+  check: () => invoke<HostUpdate | null>('updater.check'),
+  downloadAndInstall: (rid: number) => invoke<null>('updater.downloadAndInstall', { rid }),
+};
+
+export const hostProcess = {
+  restart: () => invoke<null>('process.restart'),
+  exit: (code = 0) => invoke<null>('process.exit', { code }),
+};

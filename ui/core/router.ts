@@ -1,0 +1,20 @@
+// Routes of the UI. The guard and the after-navigation rule are installed at
+// start-up (navigation.ts), which keeps this module free of service imports.
+import { createRouter, createWebHistory, type RouteRecordRaw } from 'vue-router';
+
+declare module 'vue-router' {
+  interface RouteMeta {
+    public?: boolean;
+  }
+}
+
+export const LOGIN_PATH = '/login';
+export const HOME_PATH = '/';
+
+export const routes: RouteRecordRaw[] = [
+  { path: LOGIN_PATH, name: 'login', component: () => import('../pages/Login.vue'), meta: { public: true } },
+  { path: HOME_PATH, name: 'home', component: () => import('../pages/Home.vue') },
+  { path: '/:pathMatch(.*)*', redirect: HOME_PATH },
+];
+
+export const router = createRouter({ history: createWebHistory('/'), routes });

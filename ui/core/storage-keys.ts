@@ -1,0 +1,4 @@
+// Browser storage keys; all of them share the "sevaro_desk_" prefix.
+export const SESSION_RECORD_KEY = 'sevaro_desk_auth';
+export const DEV_TOKEN_KEY = 'sevaro_desk_token_dev';
+export const REMEMBERED_PHONE_KEY = 'sevaro_desk_remember_username';

@@ -1,0 +1,57 @@
+// Account-side records exchanged with the reservation service.
+
+export type Id = number | string;
+
+export interface MealPeriod {
+  meal_period_id?: Id | null;
+  name?: string;
+  custom_name?: string;
+  is_visible?: boolean;
+  sort_order?: number;
+  is_default?: boolean;
+}
+
+/** One store; kept whole, so fields the UI does not read survive untouched. */
+export interface Restaurant {
+  id: Id;
+  name?: string;
+  staffRoleName?: string;
+  mealPeriods?: MealPeriod[];
+  [extra: string]: unknown;
+}
+
+export interface UserInfo {
+  realName?: string;
+  phone?: string;
+  [extra: string]: unknown;
+}
+
+export interface LoginResult {
+  token?: string;
+  user?: UserInfo | null;
+  restaurants?: Restaurant[];
+  defaultRestaurantId?: Id | null;
+}
+
+export interface ProfileResult {
+  user?: UserInfo | null;
+  restaurants?: Restaurant[];
+  defaultRestaurantId?: Id | null;
+}
+
+export interface Captcha {
+  captchaId: string;
+  imageUrl: string;
+}
+
+export interface LoginForm {
+  phone: string;
+  password: string;
+  captchaId: string;
+  captchaCode: string;
+}
+
+export interface ClientInfo {
+  systemVersion?: string;
+  softwareVersion?: string;
+}

@@ -1,0 +1,29 @@
+// Start-up, in order: the window is shown only once the first page has been
+// chosen by the guard and the window sized for it.
+import { createPinia } from 'pinia';
+import { createApp } from 'vue';
+import App from './App.vue';
+import { setupFeedback } from './core/feedback';
+import { installNavigation } from './core/navigation';
+import { LOGIN_PATH, router } from './core/router';
+import { useUserStore } from './core/user-store';
+import { resizeForHome, resizeForLogin, showWindow } from './core/window';
+
+async function start(): Promise<void> {
+  const app = createApp(App);
+  const pinia = createPinia();
+  app.use(pinia);
+  const user = useUserStore(pinia);
+  installNavigation(router);
+  setupFeedback();
+
+  await user.restoreToken();
+  app.use(router); // the router's first navigation, and so the guard, starts here
+  app.mount('#app');
+  await router.isReady();
+
+  await (router.currentRoute.value.path === LOGIN_PATH ? resizeForLogin() : resizeForHome());
+  await showWindow();
+}
+
+void start();

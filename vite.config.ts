@@ -1,0 +1,40 @@
+import { fileURLToPath } from 'node:url';
+import vue from '@vitejs/plugin-vue';
+import { defineConfig, type Plugin } from 'vite';
+
+const repoRoot = fileURLToPath(new URL('.', import.meta.url));
+const serviceHost = process.env.SEVARO_SERVICE_HOST || '127.0.0.1:8443';
+
+// lodash-es finds the global object with Function('return this') as a last
+// resort; the page's policy forbids code from strings, so give it globalThis.
+const lodashRootId = '\0lodash-global-root';
+function lodashGlobalRoot(): Plugin {
+  return {
+    name: 'sevaro:lodash-global-root',
+    enforce: 'pre',
+    resolveId(source, importer) {
+      return source === './_root.js' && importer?.includes('/lodash-es/') ? lodashRootId : null;
+    },
+    load(id) {
+      return id === lodashRootId ? 'export default globalThis;' : null;
+    },
+  };
+}
+
+export default defineConfig({
+  // The entry page lives in assets/, the code in ui/; the build lands in ui/dist.
+  root: fileURLToPath(new URL('./assets', import.meta.url)),
+  base: '/',
+  publicDir: false,
+  plugins: [vue(), lodashGlobalRoot()],
+  define: {
+    __SEVARO_API_BASE__: JSON.stringify(`https://${serviceHost}/api/v1`),
+  },
+  build: {
+    outDir: fileURLToPath(new URL('./ui/dist', import.meta.url)),
+    emptyOutDir: true,
+    reportCompressedSize: false,
+  },
+  server: { fs: { allow: [repoRoot] } },
+  preview: { host: '127.0.0.1', port: 4173, strictPort: true },
+});
