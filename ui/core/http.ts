@@ -80,7 +80,7 @@ function unwrap(response: AxiosResponse, options: RequestOptions): unknown {
   throw fail(
     {
       message: firstText(body.message, body.msg) ?? ENVELOPE_FAILURE_MESSAGE,
-      code,
+      code: Number.isNaN(code) ? (body.code as number | string) : code,
       status: unauthorized ? 401 : response.status,
       data: body.data ?? null,
       unauthorized,
