@@ -58,13 +58,30 @@ export const toast = {
 };
 
 function openDialog(kind: 'warning' | 'success', options: DialogOptions): DialogHandle {
-  return discrete().dialog[kind]({
+  const handle = discrete().dialog[kind]({
     title: options.title,
     content: options.content,
     positiveText: options.confirmText,
     negativeText: options.dismissText,
-    onPositiveClick: options.onConfirm as (() => boolean | Promise<boolean>) | undefined,
+    onPositiveClick: () => {
+      const result = options.onConfirm?.();
+      if (!(result instanceof Promise)) return result !== false;
+      // Busy until the action settles; a failed action closes like a finished one.
+      handle.loading = true;
+      return result
+        .then(
+          (value) => value !== false,
+          (error: unknown) => {
+            console.error('[dialog] confirm action failed:', error);
+            return true;
+          },
+        )
+        .finally(() => {
+          handle.loading = false;
+        });
+    },
   });
+  return handle;
 }
 
 export const dialog = {
