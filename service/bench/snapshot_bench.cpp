@@ -1,0 +1,173 @@
+// Measures the latency of the desk's snapshot call (all areas with their
+// tables for one date and meal period) for a store of 200 tables, with 1 and
+// 8 concurrent keep-alive clients on loopback. Prints p50 and p99.
+#include <algorithm>
+#include <chrono>
+#include <ctime>
+#include <cstdio>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "api_client.hpp"
+#include "service_process.hpp"
+
+namespace {
+
+using nlohmann::json;
+using sevaro::testing::ApiClient;
+
+constexpr int kAreas = 10;
+constexpr int kTablesPerArea = 20;
+constexpr int kWarmUpRequestsPerClient = 50;
+constexpr int kRequestsPerRun = 4000;
+constexpr const char* kPhone = "13900000000";
+constexpr const char* kSnapshotPath = "/api/v1/desktop/dining-tables/categories-with-tables";
+
+std::string randomPassword() {
+  std::random_device device;
+  return "bench-" + std::to_string(device()) + std::to_string(device());
+}
+
+// One store of kAreas x kTablesPerArea tables; every other table holds a
+// reservation today, in the three statuses that show on the board.
+json benchSeed(const std::string& password) {
+  json areas = json::array();
+  json reservations = json::array();
+  for (int area = 0; area < kAreas; ++area) {
+    json tables = json::array();
+    for (int t = 0; t < kTablesPerArea; ++t) {
+      const std::string name = std::string(1, static_cast<char>('A' + area)) + std::to_string(t + 1);
+      tables.push_back({{"name", name}, {"capacity", 2 + (t % 4) * 2}});
+      if (t % 2 == 0) {
+        reservations.push_back({{"tables", {name}}, {"mealPeriod", "lunch"}, {"day", 0},
+                                {"time", "12:00"}, {"customerName", "客人" + name},
+                                {"customerPhone", "13800138000"}, {"partySize", 2},
+                                {"notes", "bench"}, {"status", 1 + (t / 2) % 3},
+                                {"createdBy", kPhone}});
+      }
+    }
+    areas.push_back({{"name", "区域" + std::to_string(area + 1)}, {"tables", tables}});
+  }
+  return {{"passwordSettings", {{"bench", password}}},
+          {"accounts", {{{"phone", kPhone}, {"realName", "压测"}, {"password", "bench"}}}},
+          {"restaurants",
+           {{{"name", "压测门店"},
+             {"staff", {{{"phone", kPhone}, {"roleName", "店长"}, {"default", true}}}},
+             {"mealPeriods", {{{"key", "lunch"}, {"name", "午餐"}, {"sortOrder", 1}, {"default", true}}}},
+             {"areas", areas},
+             {"reservations", reservations}}}}};
+}
+
+struct RunResult {
+  std::vector<double> latenciesMs;
+  int failures = 0;
+  double seconds = 0;
+};
+
+RunResult measure(int port, const std::string& token, const std::string& target, int clients) {
+  const int perClient = kRequestsPerRun / clients;
+  std::vector<std::vector<double>> perThread(clients);
+  std::vector<int> failures(clients, 0);
+  const auto started = std::chrono::steady_clock::now();
+  std::vector<std::thread> threads;
+  for (int c = 0; c < clients; ++c) {
+    threads.emplace_back([&, c] {
+      ApiClient client(port);
+      client.setToken(token);
+      for (int i = 0; i < kWarmUpRequestsPerClient; ++i) client.get(target);
+      for (int i = 0; i < perClient; ++i) {
+        const auto before = std::chrono::steady_clock::now();
+        const auto reply = client.get(target);
+        const auto after = std::chrono::steady_clock::now();
+        if (reply.status != 200 || reply.code() != 0 ||
+            reply.data().size() != static_cast<std::size_t>(kAreas)) {
+          ++failures[c];
+        }
+        perThread[c].push_back(std::chrono::duration<double, std::milli>(after - before).count());
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  RunResult result;
+  result.seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  for (int c = 0; c < clients; ++c) {
+    result.latenciesMs.insert(result.latenciesMs.end(), perThread[c].begin(), perThread[c].end());
+    result.failures += failures[c];
+  }
+  std::sort(result.latenciesMs.begin(), result.latenciesMs.end());
+  return result;
+}
+
+std::string todayKey() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char text[16];
+  std::strftime(text, sizeof text, "%Y-%m-%d", &local);
+  return text;
+}
+
+double percentile(const std::vector<double>& sorted, double fraction) {
+  const auto index = static_cast<std::size_t>(fraction * static_cast<double>(sorted.size() - 1));
+  return sorted[index];
+}
+
+}  // namespace
+
+int main() {
+  sevaro::testing::TempDir dir;
+  const std::string password = randomPassword();
+  const auto seedFile = dir.path() / "bench-seed.json";
+  std::ofstream(seedFile) << benchSeed(password).dump();
+
+  sevaro::testing::ServiceOptions options;
+  options.database = dir.path() / "bench.db";
+  options.seed = seedFile;
+  options.testControls = false;
+  auto service = sevaro::testing::ServiceProcess::start(options, dir.path() / "service.log");
+  if (!service) {
+    std::fprintf(stderr, "%s\n", service.error().c_str());
+    return 1;
+  }
+
+  ApiClient client(service->port());
+  auto profile = client.signIn(kPhone, password);
+  if (!profile) {
+    std::fprintf(stderr, "%s\n", profile.error().c_str());
+    return 1;
+  }
+  const auto& store = (*profile)["restaurants"][0];
+  const std::string target = std::string(kSnapshotPath) +
+                             "?restaurantId=" + std::to_string(store["id"].get<long>()) +
+                             "&date=" + todayKey() + "&mealPeriodId=" +
+                             std::to_string(store["mealPeriods"][0]["meal_period_id"].get<long>());
+
+  std::printf("snapshot call GET %s\n", kSnapshotPath);
+  std::printf("store of %d tables in %d areas, %d of them holding a reservation\n",
+              kAreas * kTablesPerArea, kAreas, kAreas * kTablesPerArea / 2);
+  std::printf("%-8s %-9s %-8s %-8s %-8s %-8s\n", "clients", "requests", "p50 ms", "p99 ms", "max ms",
+              "req/s");
+  int failures = 0;
+  double p99AtEight = 0;
+  for (const int clients : {1, 8}) {
+    const RunResult run = measure(service->port(), client.token(), target, clients);
+    failures += run.failures;
+    const double p99 = percentile(run.latenciesMs, 0.99);
+    if (clients == 8) p99AtEight = p99;
+    std::printf("%-8d %-9zu %-8.2f %-8.2f %-8.2f %-8.0f\n", clients, run.latenciesMs.size(),
+                percentile(run.latenciesMs, 0.50), p99, run.latenciesMs.back(),
+                static_cast<double>(run.latenciesMs.size()) / run.seconds);
+  }
+  std::printf("goal p99 < 10 ms at 8 clients: %s (%.2f ms)\n", p99AtEight < 10 ? "met" : "NOT met",
+              p99AtEight);
+  if (failures > 0) {
+    std::fprintf(stderr, "%d requests failed\n", failures);
+    return 1;
+  }
+  return 0;
+}

@@ -1,0 +1,77 @@
+// Runs every API request the same way: injected faults first, CORS headers,
+// one database transaction, the bearer token check, the handler, and the
+// answer in the envelope {code, message, data}. A handler error rolls the
+// transaction back, so a request never leaves half of its writes behind.
+#pragma once
+
+#include <httplib.h>
+
+#include <cstdint>
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "api_error.hpp"
+#include "cors.hpp"
+#include "database.hpp"
+#include "injections.hpp"
+
+namespace sevaro {
+
+struct Call {
+  explicit Call(const httplib::Request& incoming) : request(incoming) {}
+  const httplib::Request& request;
+  db::Connection* database = nullptr;  // null for routes that need none
+  std::int64_t staffId = 0;            // set on routes for signed-in staff
+  std::string token;                   // the bearer token on routes for signed-in staff
+};
+
+using Handler = std::function<Result<nlohmann::json>(Call&)>;
+
+struct RouteOptions {
+  bool signedIn = false;   // needs a valid bearer token (401 otherwise)
+  bool database = true;    // runs inside a transaction on a pooled connection
+  bool enveloped = true;   // false: the handler's data is the whole body
+};
+
+inline constexpr RouteOptions kSignedIn{.signedIn = true};
+inline constexpr RouteOptions kPublic{};
+inline constexpr RouteOptions kWithoutDatabase{.database = false};
+
+class Router {
+ public:
+  // `injections` may be null (no test controls).
+  Router(httplib::Server& server, db::ConnectionPool& pool, const CorsPolicy& cors,
+         Injections* injections);
+
+  void get(const std::string& pattern, RouteOptions options, Handler handler);
+  void post(const std::string& pattern, RouteOptions options, Handler handler);
+  void put(const std::string& pattern, RouteOptions options, Handler handler);
+  void del(const std::string& pattern, RouteOptions options, Handler handler);
+
+  // A GET that writes its own answer (files); injections and CORS still apply.
+  using RawHandler = std::function<void(const httplib::Request&, httplib::Response&)>;
+  void getRaw(const std::string& pattern, RawHandler handler);
+
+  // Adds preflights, the 404 answer for unknown paths and the answers for
+  // errors that happen outside the handlers. Call once, after every route.
+  void finish();
+
+ private:
+  void run(const httplib::Request& request, httplib::Response& response, RouteOptions options,
+           const Handler& handler, db::TransactionMode mode);
+  Result<nlohmann::json> callHandler(Call& call, RouteOptions options, const Handler& handler,
+                                     db::TransactionMode mode);
+  // True when an injection answered the request.
+  bool injectFault(const httplib::Request& request, httplib::Response& response);
+
+  httplib::Server& server_;
+  db::ConnectionPool& pool_;
+  const CorsPolicy& cors_;
+  Injections* injections_;
+};
+
+// Writes an envelope for an error.
+void writeError(httplib::Response& response, const ApiError& error);
+
+}  // namespace sevaro

@@ -1,0 +1,137 @@
+#include "service_app.hpp"
+
+#include <httplib.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <memory>
+#include <thread>
+
+#include "captcha_store.hpp"
+#include "cors.hpp"
+#include "database.hpp"
+#include "injections.hpp"
+#include "router.hpp"
+#include "routes.hpp"
+#include "schema.hpp"
+#include "seed.hpp"
+
+namespace sevaro {
+namespace {
+
+constexpr const char* kListenAddress = "127.0.0.1";
+constexpr std::size_t kDatabaseConnections = 8;
+// Kept-alive connections hold a worker each, so there are more workers than connections.
+constexpr std::size_t kWorkerThreads = 24;
+constexpr time_t kKeepAliveTimeoutSeconds = 5;
+constexpr time_t kReadTimeoutSeconds = 10;
+constexpr std::size_t kMaxRequestBodyBytes = 64 * 1024;
+
+void report(const std::string& message) { std::fprintf(stderr, "sevaro-service: %s\n", message.c_str()); }
+
+// Opens and migrates the database and applies the seed to an empty one.
+bool prepareDatabase(const Options& options, seed::Seeder* seeder) {
+  try {
+    auto connection = db::Connection::open(options.database);
+    schema::migrate(connection);
+    if (seeder && schema::isEmpty(connection)) {
+      db::Transaction transaction(connection, db::TransactionMode::Write);
+      if (auto applied = seeder->apply(connection); !applied) {
+        report(applied.error());
+        return false;
+      }
+      transaction.commit();
+      report("seed applied to the empty database " + options.database.string());
+    }
+    return true;
+  } catch (const db::Error& error) {
+    report(error.what());
+    return false;
+  }
+}
+
+// SIGINT and SIGTERM stop the server; they are taken by one thread with sigwait.
+sigset_t stopSignals() {
+  sigset_t signals;
+  sigemptyset(&signals);
+  sigaddset(&signals, SIGINT);
+  sigaddset(&signals, SIGTERM);
+  return signals;
+}
+
+}  // namespace
+
+int runService(const Options& options) {
+  std::unique_ptr<seed::Seeder> seeder;
+  if (options.seed) {
+    auto loaded = seed::load(*options.seed);
+    if (!loaded) {
+      report(loaded.error());
+      return kExitBadOptions;
+    }
+    seeder = std::make_unique<seed::Seeder>(std::move(*loaded));
+  }
+  if (!prepareDatabase(options, seeder.get())) return kExitFailure;
+
+  // Block the stop signals before any thread starts, so that every thread inherits the mask.
+  const sigset_t signals = stopSignals();
+  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+  ::signal(SIGPIPE, SIG_IGN);
+
+  httplib::SSLServer server(options.certificate.c_str(), options.privateKey.c_str());
+  if (!server.is_valid()) {
+    report("cannot use the certificate " + options.certificate.string() + " with the key " +
+           options.privateKey.string());
+    return kExitBadOptions;
+  }
+  // httplib owns the queue it gets from this factory.
+  server.new_task_queue = [] { return new httplib::ThreadPool(kWorkerThreads); };
+  server.set_keep_alive_timeout(kKeepAliveTimeoutSeconds);
+  server.set_read_timeout(kReadTimeoutSeconds, 0);
+  server.set_payload_max_length(kMaxRequestBodyBytes);
+  server.set_logger([](const httplib::Request& request, const httplib::Response& response) {
+    // The path only: no query, no headers, so no token ever reaches the log.
+    std::fprintf(stderr, "%s %s %d\n", request.method.c_str(), request.path.c_str(), response.status);
+  });
+
+  std::unique_ptr<db::ConnectionPool> pool;
+  try {
+    pool = std::make_unique<db::ConnectionPool>(options.database, kDatabaseConnections);
+  } catch (const db::Error& error) {
+    report(error.what());
+    return kExitFailure;
+  }
+  const CorsPolicy cors(options.allowedOrigins);
+  captcha::Store captchas(options.fixedCaptcha);
+  Injections injections;
+  Router router(server, *pool, cors, options.testControls ? &injections : nullptr);
+  routes::addAuth(router, captchas);
+  routes::addDesk(router);
+  if (options.testControls) routes::addTestControls(router, seeder.get(), injections);
+  if (options.updatesDir) routes::addUpdateFiles(router, *options.updatesDir);
+  router.finish();
+
+  const int port = options.port == 0 ? server.bind_to_any_port(kListenAddress)
+                                     : (server.bind_to_port(kListenAddress, options.port) ? options.port : -1);
+  if (port <= 0) {
+    report("cannot listen on " + std::string(kListenAddress) + ":" + std::to_string(options.port) +
+           " (is the port already in use?)");
+    return kExitFailure;
+  }
+  std::printf("sevaro-service listening on https://%s:%d\n", kListenAddress, port);
+  std::fflush(stdout);
+
+  std::thread stopper([&server, signals] {
+    int received = 0;
+    sigwait(&signals, &received);
+    server.stop();
+  });
+  const bool listened = server.listen_after_bind();
+  // Wakes the stopper when the server ended on its own.
+  kill(getpid(), SIGTERM);
+  stopper.join();
+  return listened ? kExitOk : kExitFailure;
+}
+
+}  // namespace sevaro

@@ -1,0 +1,16 @@
+// Day counts of a store over all meal periods (definitions in service/README.md).
+#pragma once
+
+#include <cstdint>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "database.hpp"
+
+namespace sevaro::statistics {
+
+// {reservedCount, checkedInCount, idleTableCount, totalTableCount}
+nlohmann::json forDay(db::Connection& connection, std::int64_t restaurantId,
+                      const std::string& date);
+
+}  // namespace sevaro::statistics

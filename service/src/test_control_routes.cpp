@@ -1,0 +1,38 @@
+#include "json_input.hpp"
+#include "routes.hpp"
+#include "schema.hpp"
+#include "sms_outbox.hpp"
+
+namespace sevaro::routes {
+
+using nlohmann::json;
+
+void addTestControls(Router& router, seed::Seeder* seeder, Injections& injections) {
+  router.post("/__test/reset", kPublic, [seeder, &injections](Call& call) -> Result<json> {
+    schema::clearAll(*call.database);
+    if (seeder) {
+      if (auto applied = seeder->apply(*call.database); !applied) {
+        return std::unexpected(ApiError{500, 500, applied.error()});
+      }
+    }
+    injections.clear();
+    return nullptr;
+  });
+  router.post("/__test/inject", kWithoutDatabase, [&injections](Call& call) -> Result<json> {
+    auto body = input::parseObject(call.request.body);
+    if (!body) return std::unexpected(body.error());
+    auto injection = parseInjection(*body);
+    if (!injection) return std::unexpected(injection.error());
+    injections.add(std::move(*injection));
+    return nullptr;
+  });
+  router.del("/__test/inject", kWithoutDatabase, [&injections](Call&) -> Result<json> {
+    injections.clear();
+    return nullptr;
+  });
+  router.get("/__test/sms", RouteOptions{.enveloped = false}, [](Call& call) -> Result<json> {
+    return json{{"list", sms_outbox::list(*call.database)}};
+  });
+}
+
+}  // namespace sevaro::routes
