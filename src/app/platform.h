@@ -1,0 +1,69 @@
+#pragma once
+
+#include <cstddef>
+#include <expected>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "app/window.h"
+#include "app/window_config.h"
+#include "assets/asset_server.h"
+#include "bridge/dispatcher.h"
+#include "credential/token_store.h"
+
+namespace sevaro::app {
+
+// How the page is loaded into the main window.
+struct PageConfig {
+  std::string startUrl;
+  std::string appOrigin;  // the only origin whose main frame may use the bridge
+  // Policy that the page gets from the host when it is not served from the
+  // embedded assets (development server); empty otherwise.
+  std::string injectedPolicy;
+};
+
+// What the window and web-view platform asks of the host; called on the event-loop thread.
+class PageHost {
+ public:
+  virtual ~PageHost() = default;
+  virtual std::expected<assets::AssetResponse, std::string> serveAsset(std::string_view path) = 0;
+  // Answers one bridge message with the reply text.
+  virtual std::string handleBridgeMessage(const bridge::Caller& caller, std::string_view message) = 0;
+  // The user or the page asked the window to close; false refuses the close.
+  virtual bool onCloseRequested(Window& window) = 0;
+  virtual void onResized(Window& window, LogicalSize innerSize) = 0;
+  // The web view committed a new document.
+  virtual void onDocumentChanged() = 0;
+};
+
+// The window and web-view platform, the event loop and the process.
+class Platform {
+ public:
+  virtual ~Platform() = default;
+
+  // Runs `work` on a new thread with a stack of `stackBytes` and waits for it.
+  // Fails with the operating system's error when the thread cannot start.
+  virtual std::expected<void, std::string> runOnThreadWithStack(
+      std::size_t stackBytes, const std::function<void()>& work) = 0;
+
+  virtual std::expected<void, std::string> createEventLoop() = 0;
+  // Runs the loop, calling `onReady` once it runs; returns the exit code.
+  virtual int runEventLoop(const std::function<void()>& onReady) = 0;
+  virtual void requestExit(int code) = 0;
+  // Starts the program again with the same arguments; the caller then exits.
+  virtual std::expected<void, std::string> restart() = 0;
+
+  // Whether the web view can start; the error is the message for the user.
+  virtual std::expected<void, std::string> checkWebRuntime() = 0;
+  virtual void showErrorDialog(std::string_view message) = 0;
+
+  virtual std::expected<Window*, std::string> createMainWindow(const WindowConfig& config,
+                                                               const PageConfig& page,
+                                                               PageHost& host) = 0;
+  virtual WindowFinder& windows() = 0;
+
+  virtual credential::CredentialBackend& credentialBackend() = 0;
+};
+
+}  // namespace sevaro::app

@@ -1,0 +1,7 @@
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+namespace sevaro::bridge {
+using Json = nlohmann::json;
+}

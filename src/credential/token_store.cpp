@@ -1,0 +1,61 @@
+#include "credential/token_store.h"
+
+#include "app/identity.h"
+#include "credential/utf16.h"
+
+namespace sevaro::credential {
+
+namespace {
+
+CredentialError badData(Utf16Error error) {
+  switch (error) {
+    case Utf16Error::OddLength:
+      return {CredentialError::Kind::BadData, "stored token has an odd number of bytes (bad data)"};
+    case Utf16Error::InvalidUtf16:
+      return {CredentialError::Kind::BadData, "stored token is not valid UTF-16 (bad data)"};
+    case Utf16Error::InvalidUtf8:
+      break;
+  }
+  return {CredentialError::Kind::BadData, "token is not valid UTF-8 (bad data)"};
+}
+
+}  // namespace
+
+TokenStore::TokenStore(CredentialBackend& backend) : backend_(backend) {}
+
+std::expected<CredentialEntry, CredentialError> TokenStore::entry() const {
+  return makeCredentialEntry(app::kIdentifier, kTokenAccount);
+}
+
+std::expected<void, CredentialError> TokenStore::save(std::string_view token) {
+  auto target = entry();
+  if (!target) return std::unexpected(target.error());
+  auto blob = encodeUtf16Le(token);
+  if (!blob) return std::unexpected(badData(blob.error()));
+  if (blob->size() > kMaxTokenBlobBytes) return std::unexpected(tokenTooLongError());
+  return backend_.write(*target, blob->view());
+}
+
+std::expected<std::optional<std::string>, CredentialError> TokenStore::load() {
+  auto target = entry();
+  if (!target) return std::unexpected(target.error());
+  auto blob = backend_.read(*target);
+  if (!blob) {
+    if (blob.error().kind == CredentialError::Kind::NoEntry) return std::nullopt;
+    return std::unexpected(blob.error());
+  }
+  if (blob->size() > kMaxTokenBlobBytes) return std::unexpected(tokenTooLongError());
+  auto token = decodeUtf16Le(blob->view());
+  if (!token) return std::unexpected(badData(token.error()));
+  return std::optional<std::string>(std::move(*token));
+}
+
+std::expected<void, CredentialError> TokenStore::clear() {
+  auto target = entry();
+  if (!target) return std::unexpected(target.error());
+  auto removed = backend_.remove(*target);
+  if (!removed && removed.error().kind != CredentialError::Kind::NoEntry) return removed;
+  return {};
+}
+
+}  // namespace sevaro::credential

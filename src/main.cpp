@@ -1,0 +1,17 @@
+#include "app/application.h"
+#include "app/context.h"
+#include "assets/embedded.h"
+#include "build_config.h"
+#include "platform/platform_factory.h"
+
+int main(int argc, char** argv) {
+  auto platform = sevaro::platform::makePlatform(argc, argv);
+  return sevaro::app::runHost(*platform, [] {
+    return sevaro::app::buildContext({
+        .assets = sevaro::assets::embeddedAssets(),
+        .inlineScriptHashes = sevaro::assets::embeddedInlineScriptHashes(),
+        .serviceHost = sevaro::build::kServiceHost,
+        .devServer = sevaro::build::kDevServer,
+    });
+  });
+}

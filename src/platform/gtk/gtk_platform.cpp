@@ -1,0 +1,137 @@
+#include "platform/gtk/gtk_platform.h"
+
+#include <gtk/gtk.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "app/identity.h"
+#include "build_config.h"
+#include "platform/gtk/stack_thread.h"
+#include "platform/platform_factory.h"
+
+namespace sevaro::platform::gtk {
+
+namespace {
+
+// Where the WebKitGTK package installs its helper processes.
+constexpr std::string_view kWebKitExecDir = SEVARO_WEBKIT_EXEC_DIR;
+constexpr std::string_view kWebKitHelpers[] = {"WebKitWebProcess", "WebKitNetworkProcess"};
+
+// WebKitWebDriver starts the browser it drives with this argument.
+constexpr std::string_view kAutomationArgument = "--automation";
+
+constexpr std::string_view kMissingRuntimeMessage =
+    "Sevaro 无法启动：缺少网页视图组件 WebKitGTK 4.1。\n"
+    "请安装软件包 libwebkit2gtk-4.1-0（例如：sudo apt install libwebkit2gtk-4.1-0）后重新打开。";
+
+}  // namespace
+
+GtkPlatform::GtkPlatform(int argc, char** argv) : arguments_(argv, argv + argc) {
+  // Only test builds listen to WebDriver; the program has no options of its own.
+  drivenByWebDriver_ =
+      build::kTestAutomation && std::ranges::find(arguments_, kAutomationArgument) != arguments_.end();
+}
+
+GtkPlatform::~GtkPlatform() {
+  mainWindow_.reset();
+  content_.reset();
+}
+
+std::expected<void, std::string> GtkPlatform::runOnThreadWithStack(
+    std::size_t stackBytes, const std::function<void()>& work) {
+  return gtk::runOnThreadWithStack(stackBytes, work);
+}
+
+std::expected<void, std::string> GtkPlatform::createEventLoop() {
+  g_set_prgname(app::kIdentifier.data());
+  g_set_application_name(app::kProductName.data());
+  if (!gtk_init_check(nullptr, nullptr)) return std::unexpected(std::string("cannot open the display"));
+  return {};
+}
+
+int GtkPlatform::runEventLoop(const std::function<void()>& onReady) {
+  g_idle_add_full(
+      G_PRIORITY_HIGH_IDLE,
+      [](gpointer ready) {
+        (*static_cast<const std::function<void()>*>(ready))();
+        return G_SOURCE_REMOVE;
+      },
+      const_cast<std::function<void()>*>(&onReady), nullptr);
+  gtk_main();
+  return exitCode_;
+}
+
+void GtkPlatform::requestExit(int code) {
+  if (exitRequested_) return;
+  exitRequested_ = true;
+  exitCode_ = code;
+  gtk_main_quit();
+}
+
+std::expected<void, std::string> GtkPlatform::restart() {
+  GError* error = nullptr;
+  gchar* executable = g_file_read_link("/proc/self/exe", &error);
+  if (!executable) {
+    std::string message = error->message;
+    g_error_free(error);
+    return std::unexpected("cannot find the program to restart: " + message);
+  }
+  std::vector<char*> argv{executable};
+  for (std::size_t i = 1; i < arguments_.size(); ++i) argv.push_back(arguments_[i].data());
+  argv.push_back(nullptr);
+  const bool started = g_spawn_async(nullptr, argv.data(), nullptr, G_SPAWN_DEFAULT, nullptr,
+                                     nullptr, nullptr, &error);
+  g_free(executable);
+  if (!started) {
+    std::string message = error->message;
+    g_error_free(error);
+    return std::unexpected("cannot restart: " + message);
+  }
+  return {};
+}
+
+std::expected<void, std::string> GtkPlatform::checkWebRuntime() {
+  for (auto helper : kWebKitHelpers) {
+    const std::string path = std::string(kWebKitExecDir) + "/" + std::string(helper);
+    if (access(path.c_str(), X_OK) != 0) return std::unexpected(std::string(kMissingRuntimeMessage));
+  }
+  return {};
+}
+
+void GtkPlatform::showErrorDialog(std::string_view message) {
+  GtkWidget* dialog = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_ERROR,
+                                             GTK_BUTTONS_CLOSE, "%s", std::string(message).c_str());
+  gtk_window_set_title(GTK_WINDOW(dialog), app::kProductName.data());
+  gtk_dialog_run(GTK_DIALOG(dialog));
+  gtk_widget_destroy(dialog);
+}
+
+std::expected<app::Window*, std::string> GtkPlatform::createMainWindow(
+    const app::WindowConfig& config, const app::PageConfig& page, app::PageHost& host) {
+  content_ = std::make_unique<WebContent>(
+      page, host,
+      WebContent::Hooks{
+          .currentPageUri = [this] { return mainWindow_ ? mainWindow_->pageUri() : std::string(); },
+          .createAutomationView = [this]() -> WebKitWebView* {
+            return mainWindow_ ? mainWindow_->replaceViewForAutomation() : nullptr;
+          },
+      });
+  mainWindow_ = std::make_unique<GtkMainWindow>(config, *content_, host, !drivenByWebDriver_);
+  return mainWindow_.get();
+}
+
+app::Window* GtkPlatform::findWindow(std::string_view label) {
+  if (mainWindow_ && mainWindow_->exists() && mainWindow_->label() == label) return mainWindow_.get();
+  return nullptr;
+}
+
+}  // namespace sevaro::platform::gtk
+
+namespace sevaro::platform {
+
+std::unique_ptr<app::Platform> makePlatform(int argc, char** argv) {
+  return std::make_unique<gtk::GtkPlatform>(argc, argv);
+}
+
+}  // namespace sevaro::platform

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/platform.h"
+#include "credential/secret_service_store.h"
+#include "platform/gtk/gtk_main_window.h"
+#include "platform/gtk/web_content.h"
+
+namespace sevaro::platform::gtk {
+
+class GtkPlatform : public app::Platform, public app::WindowFinder {
+ public:
+  GtkPlatform(int argc, char** argv);
+  ~GtkPlatform() override;
+
+  std::expected<void, std::string> runOnThreadWithStack(
+      std::size_t stackBytes, const std::function<void()>& work) override;
+  std::expected<void, std::string> createEventLoop() override;
+  int runEventLoop(const std::function<void()>& onReady) override;
+  void requestExit(int code) override;
+  std::expected<void, std::string> restart() override;
+  std::expected<void, std::string> checkWebRuntime() override;
+  void showErrorDialog(std::string_view message) override;
+  std::expected<app::Window*, std::string> createMainWindow(const app::WindowConfig& config,
+                                                            const app::PageConfig& page,
+                                                            app::PageHost& host) override;
+  app::WindowFinder& windows() override { return *this; }
+  credential::CredentialBackend& credentialBackend() override { return credentials_; }
+
+  app::Window* findWindow(std::string_view label) override;
+
+ private:
+  std::vector<std::string> arguments_;
+  bool drivenByWebDriver_ = false;
+  int exitCode_ = 0;
+  bool exitRequested_ = false;
+  credential::SecretServiceStore credentials_;
+  std::unique_ptr<WebContent> content_;
+  std::unique_ptr<GtkMainWindow> mainWindow_;
+};
+
+}  // namespace sevaro::platform::gtk
