@@ -116,6 +116,21 @@ describe('sign-in page', () => {
     expect(await loginPage(page).phone.inputValue()).toBe(ACCOUNTS.oneStore);
   });
 
+  it('Enter pressed twice in the captcha field sends one sign-in', async () => {
+    const login = loginPage(page);
+    await login.open('/');
+    await login.captchaImage.waitFor();
+    let signIns = 0;
+    page.on('request', (r) => void (r.url().endsWith('/desktop/auth/login') && r.method() === 'POST' && signIns++));
+    await login.phone.fill(ACCOUNTS.twoStores);
+    await login.password.fill('demo123456');
+    await login.captcha.fill('2468');
+    await login.captcha.press('Enter');
+    await login.captcha.press('Enter');
+    await page.waitForURL(`${UI_ORIGIN}/`);
+    expect(signIns).toBe(1);
+  });
+
   it('refuses an account without stores and stays on the sign-in page', async () => {
     const login = loginPage(page);
     await login.open('/');

@@ -47,12 +47,6 @@ export function emit(event: string, payload?: unknown): Promise<void> {
   return host.emit(event, payload);
 }
 
-/** Logical size reported with the host's "window:resized" event. */
-export interface WindowSize {
-  width: number;
-  height: number;
-}
-
 /** Size and limits in logical pixels for the host command apply_window_layout. */
 export interface WindowLayout {
   width: number;
@@ -71,8 +65,6 @@ export const hostWindow = {
   toggleMaximize: () => invoke<null>('window.toggleMaximize'),
   isMaximized: () => invoke<boolean>('window.isMaximized'),
   applyLayout: (layout: WindowLayout) => invoke<null>('apply_window_layout', { ...layout }),
-  onResized: (handler: (size: WindowSize) => void) =>
-    listen('window:resized', (payload) => handler(payload as WindowSize)),
 };
 
 export const hostApp = {
