@@ -35,6 +35,7 @@ export default defineConfig({
     emptyOutDir: true,
     reportCompressedSize: false,
   },
-  server: { fs: { allow: [repoRoot] } },
+  // The host's development mode loads the page from this port.
+  server: { host: '127.0.0.1', port: 1420, strictPort: true, fs: { allow: [repoRoot] } },
   preview: { host: '127.0.0.1', port: 4173, strictPort: true },
 });
