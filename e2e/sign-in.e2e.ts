@@ -131,6 +131,17 @@ describe('sign-in page', () => {
     expect(signIns).toBe(1);
   });
 
+  it('reports a sign-in that gets no answer within 15 s as a time-out', async () => {
+    const login = loginPage(page);
+    await login.open('/login');
+    await service.inject({ path: '/api/v1/desktop/auth/login', method: 'POST', delayMs: 16_000, times: 1 });
+    await login.signIn(ACCOUNTS.twoStores);
+    expect(await login.submit.innerText()).toBe('登录中...');
+    await expect.poll(() => toastTexts(page), { timeout: 20_000 }).toEqual(['请求超时，请稍后重试']);
+    expect(await login.submit.innerText()).toBe('登 录');
+    expect(pathOf(page).path).toBe('/login');
+  });
+
   it('refuses an account without stores and stays on the sign-in page', async () => {
     const login = loginPage(page);
     await login.open('/');
