@@ -10,7 +10,10 @@ export type LayoutName = 'home' | 'login';
 
 export async function switchLayout(layout: LayoutName, to: RouteLocationRaw): Promise<void> {
   const masked = isInHost();
-  if (masked) appSwitching.value = true;
+  if (masked) {
+    appSwitching.value = true;
+    await nextTick(); // the mask is on the page before the window changes size
+  }
   try {
     await (layout === 'home' ? resizeForHome() : resizeForLogin());
     // A guard that sends the navigation elsewhere has the last word.

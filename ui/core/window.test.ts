@@ -1,4 +1,6 @@
+import { mount } from '@vue/test-utils';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import App from '../App.vue';
 import { installFakeHost, type FakeHost } from '../testing/fake-host';
 import { switchLayout } from './layout-switch';
 import { router } from './router';
@@ -76,14 +78,16 @@ describe('window helpers', () => {
 describe('layout switch', () => {
   it('inside the host hides the page behind the mask until the new page is shown', async () => {
     await router.replace('/login');
+    const root = mount(App, { global: { stubs: { RouterView: true } }, attachTo: document.body });
     const seen: Array<[string, boolean]> = [];
     host = installFakeHost({
-      apply_window_layout: () => void seen.push(['resize', appSwitching.value]),
+      apply_window_layout: () => void seen.push(['resize', document.querySelector('.app-switching-mask') !== null]),
     });
     const stop = router.afterEach(() => void seen.push(['navigate', appSwitching.value]));
 
     await switchLayout('home', '/?from=login');
     stop();
+    root.unmount();
 
     expect(seen).toEqual([
       ['resize', true],
