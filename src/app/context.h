@@ -18,9 +18,9 @@ inline constexpr std::string_view kDevServerOrigin = "http://127.0.0.1:1420";
 
 // What the build fixed: the UI, the service host and the page's source.
 struct ContextInputs {
-  std::span<const assets::EmbeddedAsset> assets;
-  std::span<const std::string_view> inlineScriptHashes;
-  std::string_view serviceHost;  // host:port
+  std::span<const assets::EmbeddedAsset> assets{};
+  std::span<const std::string_view> inlineScriptHashes{};
+  std::string_view serviceHost{};  // host:port
   bool devServer = false;        // page from the local development server
 };
 

@@ -1,0 +1,84 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "app/platform.h"
+#include "fakes/fake_credential_backend.h"
+#include "fakes/fake_window.h"
+
+namespace sevaro::testing {
+
+// Records the start-up steps the host asks of its platform.
+class FakePlatform : public app::Platform, public app::WindowFinder {
+ public:
+  std::vector<std::string> steps;
+  std::size_t threadStackBytes = 0;
+  std::string threadError;
+  std::string loopError;
+  std::string runtimeError;
+  std::string dialogMessage;
+  std::optional<int> exitCode;
+  bool restarted = false;
+  FakeWindow window;
+  bool windowCreated = false;
+  const app::WindowConfig* createdConfig = nullptr;
+  app::PageHost* host = nullptr;
+  FakeCredentialBackend credentials;
+  // Runs inside the event loop, after the loop became ready.
+  std::function<void()> whileRunning;
+
+  std::expected<void, std::string> runOnThreadWithStack(
+      std::size_t stackBytes, const std::function<void()>& work) override {
+    steps.push_back("thread");
+    threadStackBytes = stackBytes;
+    if (!threadError.empty()) return std::unexpected(threadError);
+    work();
+    return {};
+  }
+  std::expected<void, std::string> createEventLoop() override {
+    steps.push_back("event loop");
+    if (!loopError.empty()) return std::unexpected(loopError);
+    return {};
+  }
+  int runEventLoop(const std::function<void()>& onReady) override {
+    steps.push_back("run");
+    onReady();
+    if (whileRunning) whileRunning();
+    return exitCode.value_or(0);
+  }
+  void requestExit(int code) override {
+    steps.push_back("exit " + std::to_string(code));
+    exitCode = code;
+  }
+  std::expected<void, std::string> restart() override {
+    steps.push_back("restart");
+    restarted = true;
+    return {};
+  }
+  std::expected<void, std::string> checkWebRuntime() override {
+    steps.push_back("web runtime");
+    if (!runtimeError.empty()) return std::unexpected(runtimeError);
+    return {};
+  }
+  void showErrorDialog(std::string_view message) override {
+    steps.push_back("dialog");
+    dialogMessage = message;
+  }
+  std::expected<app::Window*, std::string> createMainWindow(const app::WindowConfig& config,
+                                                            const app::PageConfig&,
+                                                            app::PageHost& pageHost) override {
+    steps.push_back("main window");
+    windowCreated = true;
+    createdConfig = &config;
+    host = &pageHost;
+    return &window;
+  }
+  app::WindowFinder& windows() override { return *this; }
+  credential::CredentialBackend& credentialBackend() override { return credentials; }
+  app::Window* findWindow(std::string_view label) override {
+    return windowCreated && label == "main" ? &window : nullptr;
+  }
+};
+
+}  // namespace sevaro::testing

@@ -1,0 +1,176 @@
+// The Secret Service back end against the real thing: the session's keyring
+// (scripts/test/host starts one, unlocked), a missing bus, and a service that
+// never answers. CTest runs every test in a process of its own.
+
+#include "credential/secret_service_store.h"
+
+#include <gio/gio.h>
+#include <gtest/gtest.h>
+#include <libsecret/secret.h>
+
+#include <chrono>
+#include <vector>
+#include <cstdlib>
+
+#include "credential/credential_entry.h"
+
+namespace sevaro::credential {
+namespace {
+
+CredentialEntry testEntry(const char* account) {
+  return *makeCredentialEntry("com.kelvantor.sevarodesk.test", account);
+}
+
+std::vector<std::uint8_t> blobOf(std::string_view text) { return {text.begin(), text.end()}; }
+
+std::vector<std::uint8_t> toVector(const SecureBytes& bytes) {
+  return {bytes.data(), bytes.data() + bytes.size()};
+}
+
+TEST(SecretServiceStore, WritesReadsAndRemovesAnEntry) {
+  SecretServiceStore store;
+  const auto entry = testEntry("round-trip");
+  (void)store.remove(entry);
+
+  auto missing = store.read(entry);
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error().kind, CredentialError::Kind::NoEntry);
+
+  const std::vector<std::uint8_t> blob{'t', 0, 0xA7, 0x5E, 0, 0};
+  ASSERT_TRUE(store.write(entry, blob));
+  ASSERT_TRUE(store.write(entry, blob));  // replaces, never duplicates
+  auto read = store.read(entry);
+  ASSERT_TRUE(read) << read.error().message;
+  EXPECT_EQ(toVector(*read), blob);
+
+  ASSERT_TRUE(store.remove(entry));
+  auto removedAgain = store.remove(entry);
+  ASSERT_FALSE(removedAgain);
+  EXPECT_EQ(removedAgain.error().kind, CredentialError::Kind::NoEntry);
+}
+
+TEST(SecretServiceStore, EmptyBlobIsStoredAsEmpty) {
+  SecretServiceStore store;
+  const auto entry = testEntry("empty");
+  ASSERT_TRUE(store.write(entry, {}));
+  auto read = store.read(entry);
+  ASSERT_TRUE(read) << read.error().message;
+  EXPECT_EQ(read->size(), 0u);
+  ASSERT_TRUE(store.remove(entry));
+}
+
+TEST(SecretServiceStore, TokenIsTheUtf16BlobUnderServiceAccountAndTarget) {
+  {
+    SecretServiceStore store;
+    TokenStore tokens(store);
+    ASSERT_TRUE(tokens.save("ab座"));
+  }
+  // Another store, as after a restart, and an independent reader.
+  SecretServiceStore store;
+  TokenStore tokens(store);
+  auto loaded = tokens.load();
+  ASSERT_TRUE(loaded) << loaded.error().message;
+  EXPECT_EQ(*loaded, "ab座");
+
+  const SecretSchema anySchema = {"any", SECRET_SCHEMA_DONT_MATCH_NAME, {{"service", SECRET_SCHEMA_ATTRIBUTE_STRING}, {"account", SECRET_SCHEMA_ATTRIBUTE_STRING}, {"target", SECRET_SCHEMA_ATTRIBUTE_STRING}, {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}}, 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+  GError* error = nullptr;
+  SecretValue* value = secret_password_lookup_binary_sync(
+      &anySchema, nullptr, &error, "service", "com.kelvantor.sevarodesk", "account", "auth_token",
+      "target", "auth_token.com.kelvantor.sevarodesk", nullptr);
+  ASSERT_NE(value, nullptr) << (error ? error->message : "no item");
+  gsize size = 0;
+  const gchar* bytes = secret_value_get(value, &size);
+  EXPECT_EQ(std::vector<std::uint8_t>(bytes, bytes + size),
+            (std::vector<std::uint8_t>{'a', 0, 'b', 0, 0xA7, 0x5E}));
+  secret_value_unref(value);
+
+  ASSERT_TRUE(tokens.clear());
+  auto cleared = tokens.load();
+  ASSERT_TRUE(cleared);
+  EXPECT_EQ(*cleared, std::nullopt);
+}
+
+TEST(SecretServiceStore, WithoutSessionBusStorageIsUnavailable) {
+  setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/sevaro-test-bus", 1);
+  SecretServiceStore store;
+  const auto entry = testEntry("no-bus");
+  auto written = store.write(entry, blobOf("x"));
+  ASSERT_FALSE(written);
+  EXPECT_EQ(written.error().kind, CredentialError::Kind::Unavailable);
+  EXPECT_TRUE(written.error().message.starts_with("credential storage unavailable"));
+  auto read = store.read(entry);
+  ASSERT_FALSE(read);
+  EXPECT_EQ(read.error().kind, CredentialError::Kind::Unavailable);
+}
+
+// Owns the Secret Service's name on a private bus and never answers, like a
+// keyring that waits for an unlock prompt nobody answers.
+class SilentSecretService {
+ public:
+  SilentSecretService() : bus_(g_test_dbus_new(G_TEST_DBUS_NONE)) {
+    g_test_dbus_up(bus_);
+    GError* error = nullptr;
+    connection_ = g_dbus_connection_new_for_address_sync(
+        g_test_dbus_get_bus_address(bus_),
+        static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                          G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+        nullptr, nullptr, &error);
+    EXPECT_NE(connection_, nullptr) << (error ? error->message : "");
+    info_ = g_dbus_node_info_new_for_xml(
+        "<node><interface name='org.freedesktop.DBus.Properties'>"
+        "<method name='GetAll'><arg type='s' direction='in'/><arg type='a{sv}' direction='out'/></method>"
+        "</interface><interface name='org.freedesktop.Secret.Service'>"
+        "<method name='OpenSession'><arg type='s' direction='in'/><arg type='v' direction='in'/>"
+        "<arg type='v' direction='out'/><arg type='o' direction='out'/></method>"
+        "</interface></node>",
+        nullptr);
+    static const GDBusInterfaceVTable vtable{
+        [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant*,
+           GDBusMethodInvocation* invocation, gpointer held) {
+          // Kept, never answered.
+          static_cast<std::vector<GDBusMethodInvocation*>*>(held)->push_back(
+              G_DBUS_METHOD_INVOCATION(g_object_ref(invocation)));
+        },
+        nullptr, nullptr, {}};
+    for (int i = 0; info_->interfaces[i]; ++i) {
+      g_dbus_connection_register_object(connection_, "/org/freedesktop/secrets",
+                                        info_->interfaces[i], &vtable, &held_, nullptr, nullptr);
+    }
+    GVariant* owned = g_dbus_connection_call_sync(
+        connection_, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+        "RequestName", g_variant_new("(su)", "org.freedesktop.secrets", 0u), G_VARIANT_TYPE("(u)"),
+        G_DBUS_CALL_FLAGS_NONE, -1, nullptr, &error);
+    EXPECT_NE(owned, nullptr) << (error ? error->message : "");
+    if (owned) g_variant_unref(owned);
+  }
+  ~SilentSecretService() {
+    for (auto* invocation : held_) g_object_unref(invocation);
+    g_dbus_node_info_unref(info_);
+    g_object_unref(connection_);
+    g_test_dbus_down(bus_);
+    g_object_unref(bus_);
+  }
+
+ private:
+  GTestDBus* bus_;
+  GDBusConnection* connection_ = nullptr;
+  GDBusNodeInfo* info_ = nullptr;
+  std::vector<GDBusMethodInvocation*> held_;
+};
+
+TEST(SecretServiceStore, ServiceThatNeverAnswersIsUnavailableAfterTheTimeout) {
+  SilentSecretService service;
+  // Without the bound this would wait for ever; CTest's time-out catches a hang.
+  SecretServiceStore store(std::chrono::milliseconds(300));
+  auto read = store.read(testEntry("silent"));
+  ASSERT_FALSE(read);
+  EXPECT_EQ(read.error().kind, CredentialError::Kind::Unavailable);
+  EXPECT_TRUE(read.error().message.starts_with("credential storage unavailable"));
+
+  auto written = store.write(testEntry("silent"), blobOf("x"));
+  ASSERT_FALSE(written);
+  EXPECT_EQ(written.error().kind, CredentialError::Kind::Unavailable);
+}
+
+}  // namespace
+}  // namespace sevaro::credential
