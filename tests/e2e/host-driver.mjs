@@ -1,0 +1,188 @@
+// Drives the real desktop host through WebKitWebDriver (WebDriver over HTTP with
+// Node's fetch) and looks at its window through the X server.
+import { spawn, execFileSync } from 'node:child_process';
+import { mkdtempSync, rmSync } from 'node:fs';
+import { createServer } from 'node:net';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { setTimeout as sleep } from 'node:timers/promises';
+
+export const APP_URL = 'sevaro://app/';
+export const WINDOW_TITLE = 'Sevaro-座位预定管理系统';
+export const IDENTIFIER = 'com.kelvantor.sevarodesk';
+
+const hostBinary = process.env.SEVARO_HOST_BINARY;
+if (!hostBinary) throw new Error('SEVARO_HOST_BINARY must name the host executable');
+
+async function freePort() {
+  const server = createServer();
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  const { port } = server.address();
+  await new Promise((resolve) => server.close(resolve));
+  return port;
+}
+
+export async function waitFor(what, probe, timeoutMs = 10000) {
+  const deadline = Date.now() + timeoutMs;
+  let last;
+  for (;;) {
+    try {
+      last = await probe();
+      if (last) return last;
+    } catch (error) {
+      last = error;
+    }
+    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what} (last: ${last})`);
+    await sleep(100);
+  }
+}
+
+// Folders the app keeps its data in; one set per test file, kept across restarts.
+export function makeProfile() {
+  const root = mkdtempSync(join(tmpdir(), 'sevaro-e2e-'));
+  return {
+    root,
+    dataHome: join(root, 'data'),
+    cacheHome: join(root, 'cache'),
+    appData: join(root, 'data', IDENTIFIER),
+    appCache: join(root, 'cache', IDENTIFIER),
+    remove: () => rmSync(root, { recursive: true, force: true }),
+  };
+}
+
+// One WebKitWebDriver with one session: one running host process.
+export class Host {
+  static async start(profile) {
+    const port = await freePort();
+    const driver = spawn('WebKitWebDriver', [`--port=${port}`], {
+      stdio: ['ignore', 'ignore', 'pipe'],
+      env: { ...process.env, XDG_DATA_HOME: profile.dataHome, XDG_CACHE_HOME: profile.cacheHome },
+    });
+    let driverLog = '';
+    driver.stderr.on('data', (chunk) => (driverLog += chunk));
+    const host = new Host(`http://127.0.0.1:${port}`, driver);
+    await waitFor('WebKitWebDriver', () => fetch(`${host.base}/status`).then((r) => r.ok), 10000);
+    try {
+      const session = await host.request('POST', '/session', {
+        capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary: hostBinary, args: [] } } },
+      });
+      host.sessionId = session.sessionId;
+    } catch (error) {
+      driver.kill();
+      throw new Error(`${error.message}\n${driverLog}`);
+    }
+    return host;
+  }
+
+  constructor(base, driver) {
+    this.base = base;
+    this.driver = driver;
+    this.sessionId = null;
+  }
+
+  async request(method, path, body) {
+    const response = await fetch(this.base + path, {
+      method,
+      headers: { 'content-type': 'application/json' },
+      body: body === undefined ? undefined : JSON.stringify(body),
+    });
+    const answer = await response.json();
+    if (answer.value && answer.value.error) {
+      throw new Error(`${method} ${path}: ${answer.value.error}: ${answer.value.message}`);
+    }
+    return answer.value;
+  }
+
+  session(method, path, body) {
+    return this.request(method, `/session/${this.sessionId}${path}`, body);
+  }
+
+  navigate(url) {
+    return this.session('POST', '/url', { url });
+  }
+
+  url() {
+    return this.session('GET', '/url');
+  }
+
+  // Runs a function body in the page; `arguments` are `args`.
+  execute(script, ...args) {
+    return this.session('POST', '/execute/sync', { script, args });
+  }
+
+  // Runs an async function body in the page and returns what it resolves to.
+  executeAsync(body, ...args) {
+    const script = `const done = arguments[arguments.length - 1];
+      (async (...args) => { ${body} })(...Array.prototype.slice.call(arguments, 0, -1))
+        .then((value) => done({ value }), (error) => done({ error: String(error && error.message || error) }));`;
+    return this.session('POST', '/execute/async', { script, args }).then((result) => {
+      if (result && 'error' in result) throw new Error(result.error);
+      return result ? result.value : undefined;
+    });
+  }
+
+  // Calls the host bridge from the page: { ok: value } or { rejected: text }.
+  invoke(name, args) {
+    return this.executeAsync(
+      `try { return { ok: await window.__SEVARO_HOST__.invoke(args[0], args[1]) }; }
+       catch (error) { return { rejected: typeof error === 'string' ? error : String(error) }; }`,
+      name,
+      args,
+    );
+  }
+
+  async open(path = '') {
+    await this.navigate(APP_URL + path.replace(/^\//, ''));
+    await waitFor('the page to load', () => this.execute('return document.readyState === "complete"'));
+  }
+
+  async stop() {
+    try {
+      if (this.sessionId) await this.request('DELETE', `/session/${this.sessionId}`);
+    } finally {
+      this.driver.kill();
+      await new Promise((resolve) => (this.driver.exitCode !== null ? resolve() : this.driver.once('exit', resolve)));
+    }
+  }
+}
+
+// The X server's view of the app's main window.
+function xdotool(...args) {
+  try {
+    return execFileSync('xdotool', args, { encoding: 'utf8' }).trim();
+  } catch {
+    return '';
+  }
+}
+
+export function findWindow({ visibleOnly = false } = {}) {
+  const ids = xdotool('search', ...(visibleOnly ? ['--onlyvisible'] : []), '--name', `^${WINDOW_TITLE}$`);
+  return ids ? ids.split('\n')[0] : null;
+}
+
+export function windowGeometry(id) {
+  const info = execFileSync('xwininfo', ['-id', id], { encoding: 'utf8' });
+  const number = (label) => Number(new RegExp(`${label}:\\s+(-?\\d+)`).exec(info)[1]);
+  return {
+    x: number('Absolute upper-left X'),
+    y: number('Absolute upper-left Y'),
+    width: number('Width'),
+    height: number('Height'),
+    mapped: /Map State: IsViewable/.test(info),
+  };
+}
+
+export function windowPid(id) {
+  return Number(xdotool('getwindowpid', id));
+}
+
+export function isRunning(pid) {
+  try {
+    process.kill(pid, 0);
+    return true;
+  } catch {
+    return false;
+  }
+}
+
+export { xdotool, sleep };
