@@ -2,7 +2,7 @@
 // page, the bridge's reach, the language and the drag-region rules.
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
-import { Host, makeProfile } from './host-driver.mjs';
+import { Host, makeProfile, waitFor } from './host-driver.mjs';
 
 const serviceHost = process.env.SEVARO_SERVICE_HOST || '127.0.0.1:8443';
 
@@ -87,13 +87,11 @@ describe('served page', () => {
     assert.deepEqual(login, { type: 'text/html', body: entry });
 
     await host.open('login');
-    await host.execute('window.__beforeReload = true; location.reload();');
-    const reloaded = await host.executeAsync(`
-      while (document.readyState !== 'complete' || window.__beforeReload) {
-        await new Promise((resolve) => setTimeout(resolve, 50));
-      }
+    await host.execute('window.__beforeReload = true; setTimeout(() => location.reload(), 0);');
+    const reloaded = await waitFor('the reloaded page', () => host.execute(`
+      if (document.readyState !== 'complete' || window.__beforeReload) return null;
       return { path: location.pathname, host: typeof window.__SEVARO_HOST__,
-               app: document.getElementById('app') !== null };`);
+               app: document.getElementById('app') !== null };`));
     assert.deepEqual(reloaded, { path: '/login', host: 'object', app: true });
   });
 

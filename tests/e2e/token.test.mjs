@@ -1,0 +1,102 @@
+// The session token through the real keyring: it survives a restart of the app
+// and never lands in the web view's own storage, which does survive.
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { randomBytes } from 'node:crypto';
+import { readdirSync, readFileSync, statSync } from 'node:fs';
+import { join } from 'node:path';
+import { after, before, describe, test } from 'node:test';
+import { Host, IDENTIFIER, makeProfile } from './host-driver.mjs';
+
+// The stored secret as another program sees it; null when there is none.
+function keyringSecret() {
+  try {
+    return execFileSync('secret-tool', ['lookup', 'service', IDENTIFIER, 'account', 'auth_token',
+      'target', `auth_token.${IDENTIFIER}`]);
+  } catch {
+    return null;
+  }
+}
+
+function filesUnder(folder) {
+  let files = [];
+  let entries;
+  try {
+    entries = readdirSync(folder);
+  } catch {
+    return files;
+  }
+  for (const name of entries) {
+    const path = join(folder, name);
+    files = statSync(path).isDirectory() ? files.concat(filesUnder(path)) : files.concat(path);
+  }
+  return files;
+}
+
+// Files under `folders` that hold `text` in UTF-8 or UTF-16.
+function filesHolding(folders, text) {
+  const forms = [Buffer.from(text, 'utf8'), Buffer.from(text, 'utf16le')];
+  return folders.flatMap(filesUnder).filter((file) => {
+    const bytes = readFileSync(file);
+    return forms.some((form) => bytes.includes(form));
+  });
+}
+
+describe('session token', () => {
+  let profile;
+  let host;
+  const token = `eyJ.e2e-令牌-${randomBytes(12).toString('hex')}`;
+  const marker = `sevaro-local-storage-${randomBytes(8).toString('hex')}`;
+
+  before(async () => {
+    profile = makeProfile();
+    host = await Host.start(profile);
+    await host.open();
+  });
+  after(async () => {
+    await host?.stop();
+    await host?.invoke('clear_token').catch(() => {});
+    profile?.remove();
+  });
+
+  test('save, load and clear go through the keyring as UTF-16', async () => {
+    assert.deepEqual(await host.invoke('clear_token'), { ok: null });
+    assert.deepEqual(await host.invoke('load_token'), { ok: null });
+    assert.deepEqual(await host.invoke('clear_token'), { ok: null }, 'clearing nothing succeeds');
+
+    assert.deepEqual(await host.invoke('save_token', { token }), { ok: null });
+    assert.deepEqual(await host.invoke('load_token'), { ok: token });
+    assert.deepEqual(keyringSecret(), Buffer.from(token, 'utf16le'));
+
+    const tooLong = await host.invoke('save_token', { token: 'x'.repeat(1281) });
+    assert.deepEqual(tooLong, { rejected: 'token is longer than 2560 bytes of UTF-16' });
+    assert.deepEqual(await host.invoke('load_token'), { ok: token }, 'the stored token is kept');
+  });
+
+  test('the token and the page storage survive a restart', async () => {
+    await host.execute('localStorage.setItem("sevaro_e2e_marker", arguments[0])', marker);
+    await host.stop();
+    host = await Host.start(profile);
+    await host.open();
+
+    assert.deepEqual(await host.invoke('load_token'), { ok: token });
+    assert.equal(await host.execute('return localStorage.getItem("sevaro_e2e_marker")'), marker);
+  });
+
+  test('the token never reaches the web view data folders', async () => {
+    await host.execute('location.reload()');
+    await host.open();
+    await host.stop();  // the web view's storage is written out when the app ends
+    host = await Host.start(profile);
+    await host.open();
+
+    const folders = [profile.appData, profile.appCache];
+    assert.ok(filesHolding(folders, marker).length > 0, 'page storage lies in the app data folder');
+    assert.deepEqual(filesHolding(folders, token), []);
+    assert.deepEqual(filesHolding([profile.root], token), []);
+
+    assert.deepEqual(await host.invoke('clear_token'), { ok: null });
+    assert.equal(keyringSecret(), null);
+    assert.deepEqual(await host.invoke('load_token'), { ok: null });
+  });
+});
