@@ -2,6 +2,7 @@
 
 #include <httplib.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -24,7 +25,9 @@ constexpr const char* kListenAddress = "127.0.0.1";
 constexpr std::size_t kDatabaseConnections = 8;
 // Kept-alive connections hold a worker each, so there are more workers than connections.
 constexpr std::size_t kWorkerThreads = 24;
-constexpr time_t kKeepAliveTimeoutSeconds = 5;
+// Short, because httplib lets an idle kept-alive connection delay stopping by this long.
+constexpr time_t kKeepAliveTimeoutSeconds = 3;
+constexpr std::size_t kKeepAliveMaxRequests = 1000;
 constexpr time_t kReadTimeoutSeconds = 10;
 constexpr std::size_t kMaxRequestBodyBytes = 64 * 1024;
 
@@ -72,8 +75,6 @@ int runService(const Options& options) {
     }
     seeder = std::make_unique<seed::Seeder>(std::move(*loaded));
   }
-  if (!prepareDatabase(options, seeder.get())) return kExitFailure;
-
   // Block the stop signals before any thread starts, so that every thread inherits the mask.
   const sigset_t signals = stopSignals();
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);
@@ -85,9 +86,18 @@ int runService(const Options& options) {
            options.privateKey.string());
     return kExitBadOptions;
   }
+  if (!prepareDatabase(options, seeder.get())) return kExitFailure;
+
   // httplib owns the queue it gets from this factory.
   server.new_task_queue = [] { return new httplib::ThreadPool(kWorkerThreads); };
   server.set_keep_alive_timeout(kKeepAliveTimeoutSeconds);
+  server.set_keep_alive_max_count(kKeepAliveMaxRequests);
+  // httplib's default also sets SO_REUSEPORT, which would let a second service
+  // share the port silently; address reuse alone allows a quick restart.
+  server.set_socket_options([](socket_t socket) {
+    const int yes = 1;
+    setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  });
   server.set_read_timeout(kReadTimeoutSeconds, 0);
   server.set_payload_max_length(kMaxRequestBodyBytes);
   server.set_logger([](const httplib::Request& request, const httplib::Response& response) {

@@ -28,12 +28,12 @@ int Reply::code() const {
   return body["code"].get<int>();
 }
 
-ApiClient::ApiClient(int port) : client_("127.0.0.1", port) {
-  client_.set_ca_cert_path(kCaCert);
-  client_.enable_server_certificate_verification(true);
-  client_.set_keep_alive(true);
-  client_.set_connection_timeout(10, 0);
-  client_.set_read_timeout(60, 0);
+ApiClient::ApiClient(int port) : client_(std::make_unique<httplib::SSLClient>("127.0.0.1", port)) {
+  client_->set_ca_cert_path(kCaCert);
+  client_->enable_server_certificate_verification(true);
+  client_->set_keep_alive(true);
+  client_->set_connection_timeout(10, 0);
+  client_->set_read_timeout(60, 0);
 }
 
 httplib::Headers ApiClient::withToken(const httplib::Headers& headers) const {
@@ -45,25 +45,25 @@ httplib::Headers ApiClient::withToken(const httplib::Headers& headers) const {
 }
 
 Reply ApiClient::get(const std::string& path, const httplib::Headers& headers) {
-  return toReply(client_.Get(path, withToken(headers)));
+  return toReply(client_->Get(path, withToken(headers)));
 }
 
 Reply ApiClient::del(const std::string& path, const httplib::Headers& headers) {
-  return toReply(client_.Delete(path, withToken(headers)));
+  return toReply(client_->Delete(path, withToken(headers)));
 }
 
 Reply ApiClient::options(const std::string& path, const httplib::Headers& headers) {
-  return toReply(client_.Options(path, headers));
+  return toReply(client_->Options(path, headers));
 }
 
 Reply ApiClient::post(const std::string& path, const nlohmann::json& body,
                       const httplib::Headers& headers) {
-  return toReply(client_.Post(path, withToken(headers), body.dump(), "application/json"));
+  return toReply(client_->Post(path, withToken(headers), body.dump(), "application/json"));
 }
 
 Reply ApiClient::put(const std::string& path, const nlohmann::json& body,
                      const httplib::Headers& headers) {
-  return toReply(client_.Put(path, withToken(headers), body.dump(), "application/json"));
+  return toReply(client_->Put(path, withToken(headers), body.dump(), "application/json"));
 }
 
 Reply ApiClient::send(const std::string& method, const std::string& path, const std::string& body,
@@ -76,7 +76,7 @@ Reply ApiClient::send(const std::string& method, const std::string& path, const 
     request.body = body;
     request.set_header("Content-Type", "application/json");
   }
-  return toReply(client_.send(request));
+  return toReply(client_->send(request));
 }
 
 std::expected<nlohmann::json, std::string> ApiClient::signIn(const std::string& phone,

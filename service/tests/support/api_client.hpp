@@ -4,6 +4,7 @@
 #include <httplib.h>
 
 #include <expected>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
 
@@ -46,7 +47,7 @@ class ApiClient {
 
  private:
   httplib::Headers withToken(const httplib::Headers& headers) const;
-  httplib::SSLClient client_;
+  std::unique_ptr<httplib::SSLClient> client_;  // behind a pointer so that clients can move
   std::string token_;
 };
 

@@ -1,0 +1,318 @@
+#include <gtest/gtest.h>
+#include <openssl/evp.h>
+#include <sqlite3.h>
+
+#include <fstream>
+#include <functional>
+#include <sstream>
+
+#include "service_fixture.hpp"
+
+namespace sevaro::testing {
+namespace {
+
+const std::string kCaptchaPath = "/api/v1/desktop/auth/captcha";
+const std::string kLoginPath = "/api/v1/desktop/auth/login";
+const std::string kMePath = "/api/v1/desktop/auth/me";
+const std::string kLogoutPath = "/api/v1/desktop/auth/logout";
+const std::string kRealNamePath = "/api/v1/desktop/auth/me/real-name";
+
+std::vector<unsigned char> decodeBase64(const std::string& text) {
+  std::vector<unsigned char> bytes(text.size());
+  const int length = EVP_DecodeBlock(bytes.data(), reinterpret_cast<const unsigned char*>(text.data()),
+                                     static_cast<int>(text.size()));
+  if (length < 0) return {};
+  bytes.resize(static_cast<std::size_t>(length));
+  return bytes;
+}
+
+std::uint32_t bigEndian32(const unsigned char* bytes) {
+  return (std::uint32_t{bytes[0]} << 24) | (std::uint32_t{bytes[1]} << 16) |
+         (std::uint32_t{bytes[2]} << 8) | bytes[3];
+}
+
+json loginBody(ApiClient& api, const std::string& phone, const std::string& password) {
+  const Reply captcha = api.get(kCaptchaPath);
+  return {{"phone", phone},
+          {"password", password},
+          {"captchaId", captcha.data()["captchaId"]},
+          {"captchaCode", kTestCaptcha},
+          {"systemVersion", "Linux"},
+          {"softwareVersion", "0.1.0"}};
+}
+
+class AuthTest : public ServiceTest {};
+
+TEST_F(AuthTest, CaptchaIsAPngDataUrlOfTheDrawnCode) {
+  ApiClient api = client();
+  const Reply first = api.get(kCaptchaPath);
+  const Reply second = api.get(kCaptchaPath);
+  ASSERT_EQ(first.code(), 0) << first.text;
+  const std::string id = first.data()["captchaId"];
+  EXPECT_GE(id.size(), 32u);
+  EXPECT_NE(id, second.data()["captchaId"].get<std::string>());
+
+  const std::string url = first.data()["captchaBase64"];
+  const std::string prefix = "data:image/png;base64,";
+  ASSERT_TRUE(url.starts_with(prefix)) << url.substr(0, 40);
+  const auto png = decodeBase64(url.substr(prefix.size()));
+  ASSERT_GT(png.size(), 33u);
+  const unsigned char signature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+  EXPECT_TRUE(std::equal(std::begin(signature), std::end(signature), png.begin()));
+  EXPECT_EQ(std::string(png.begin() + 12, png.begin() + 16), "IHDR");
+  EXPECT_EQ(bigEndian32(&png[16]), 192u);
+  EXPECT_EQ(bigEndian32(&png[20]), 88u);
+}
+
+TEST_F(AuthTest, SignInAnswersTokenProfileAndStores) {
+  ApiClient api = client();
+  const Reply reply = api.post(kLoginPath, loginBody(api, kTwoStoresPhone, kDemoPassword));
+  ASSERT_EQ(reply.status, 200);
+  ASSERT_EQ(reply.code(), 0) << reply.text;
+  const json& data = reply.data();
+  EXPECT_GE(data["token"].get<std::string>().size(), 43u);  // at least 32 random bytes
+  EXPECT_EQ(data["user"]["phone"], kTwoStoresPhone);
+  EXPECT_EQ(data["user"]["realName"], "林晓");
+
+  const json& stores = data["restaurants"];
+  ASSERT_EQ(stores.size(), 2u);
+  EXPECT_EQ(stores[0]["name"], kRiverside);
+  EXPECT_EQ(stores[0]["staffRoleName"], "店长");
+  EXPECT_EQ(stores[1]["name"], kLakeside);
+  EXPECT_EQ(stores[1]["staffRoleName"], "前台");
+  EXPECT_EQ(data["defaultRestaurantId"], stores[0]["id"]);
+
+  // The meal periods carry every display rule: hidden, custom name, default,
+  // equal orders and a missing order.
+  const json& periods = stores[0]["mealPeriods"];
+  EXPECT_EQ(byName(periods, "早餐")["is_visible"], false);
+  EXPECT_EQ(byName(periods, "晚餐")["custom_name"], "晚市");
+  EXPECT_EQ(byName(periods, "午餐")["is_default"], true);
+  EXPECT_EQ(byName(periods, "午餐")["sort_order"], byName(periods, "下午茶")["sort_order"]);
+  EXPECT_FALSE(byName(periods, "夜宵").contains("sort_order"));
+  for (const auto& period : periods) {
+    for (const char* member : {"meal_period_id", "name", "custom_name", "is_visible", "is_default"}) {
+      EXPECT_TRUE(period.contains(member)) << member << " missing in " << period.dump();
+    }
+  }
+}
+
+TEST_F(AuthTest, AccountWithoutStoreSignsInWithAnEmptyList) {
+  json data;
+  signedIn(kNoStorePhone, &data);
+  EXPECT_TRUE(data["restaurants"].is_array());
+  EXPECT_TRUE(data["restaurants"].empty());
+  EXPECT_TRUE(data["defaultRestaurantId"].is_null());
+}
+
+TEST_F(AuthTest, ProfileIsTheSignInResultWithoutToken) {
+  json login;
+  ApiClient api = signedIn(kOneStorePhone, &login);
+  const Reply me = api.get(kMePath);
+  ASSERT_EQ(me.code(), 0) << me.text;
+  EXPECT_FALSE(me.data().contains("token"));
+  EXPECT_EQ(me.data()["user"], login["user"]);
+  EXPECT_EQ(me.data()["restaurants"], login["restaurants"]);
+  EXPECT_EQ(me.data()["defaultRestaurantId"], login["defaultRestaurantId"]);
+  EXPECT_EQ(me.data()["user"]["realName"], "");  // this account has not set a name yet
+}
+
+struct LoginRefusal {
+  const char* name;
+  std::function<void(json&)> edit;
+  int httpStatus;
+  int code;
+  const char* message;  // part of the message
+};
+
+class LoginRefusalTest : public ServiceTest, public ::testing::WithParamInterface<LoginRefusal> {};
+
+TEST_P(LoginRefusalTest, IsRefusedWithoutSession) {
+  ApiClient api = client();
+  json body = loginBody(api, kTwoStoresPhone, kDemoPassword);
+  GetParam().edit(body);
+  const Reply reply = body.is_string() ? api.send("POST", kLoginPath, body.get<std::string>())
+                                       : api.post(kLoginPath, body);
+  EXPECT_EQ(reply.status, GetParam().httpStatus) << reply.text;
+  EXPECT_EQ(reply.code(), GetParam().code) << reply.text;
+  ASSERT_TRUE(reply.body.is_object()) << reply.text;
+  EXPECT_NE(reply.body["message"].get<std::string>().find(GetParam().message), std::string::npos)
+      << reply.text;
+  EXPECT_TRUE(reply.body["data"].is_null() || !reply.body["data"].contains("token"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Login, LoginRefusalTest,
+    ::testing::Values(
+        LoginRefusal{"WrongCaptcha", [](json& b) { b["captchaCode"] = "1357"; }, 200, 1001, "验证码错误"},
+        LoginRefusal{"UnknownCaptcha", [](json& b) { b["captchaId"] = "feedbeef"; }, 200, 1002,
+                     "验证码已失效"},
+        LoginRefusal{"WrongPassword", [](json& b) { b["password"] = "demo1234567"; }, 200, 1003,
+                     "手机号或密码错误"},
+        LoginRefusal{"UnknownPhone", [](json& b) { b["phone"] = "13899999999"; }, 200, 1003,
+                     "手机号或密码错误"},
+        LoginRefusal{"PhoneMissing", [](json& b) { b.erase("phone"); }, 400, 400, "phone"},
+        LoginRefusal{"PasswordNotText", [](json& b) { b["password"] = 123456; }, 400, 400, "password"},
+        LoginRefusal{"VersionNotText", [](json& b) { b["softwareVersion"] = 1; }, 400, 400,
+                     "softwareVersion"},
+        LoginRefusal{"BodyNotAnObject", [](json& b) { b = json::array({b}); }, 400, 400, "JSON 对象"},
+        LoginRefusal{"MalformedJson", [](json& b) { b = R"({"phone": "13800000001",)"; }, 400, 400,
+                     "不是有效的 JSON"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(AuthTest, CaptchaIsUsedUpByAFailedSignIn) {
+  ApiClient api = client();
+  json body = loginBody(api, kTwoStoresPhone, "wrong-password");
+  EXPECT_EQ(api.post(kLoginPath, body).code(), 1003);
+  body["password"] = kDemoPassword;
+  EXPECT_EQ(api.post(kLoginPath, body).code(), 1002) << "a captcha answers once";
+}
+
+TEST_F(AuthTest, MissingUnknownOrRevokedTokenGets401) {
+  ApiClient revokedClient = signedIn(kTwoStoresPhone);
+  const std::string revoked = revokedClient.token();
+  ASSERT_EQ(revokedClient.post(kLogoutPath, json::object()).code(), 0);
+
+  const std::pair<const char*, httplib::Headers> cases[] = {
+      {"no header", {}},
+      {"scheme only", {{"Authorization", "Bearer "}}},
+      {"other scheme", {{"Authorization", "Basic " + revoked}}},
+      {"unknown token", {{"Authorization", "Bearer " + std::string(64, 'a')}}},
+      {"revoked token", {{"Authorization", "Bearer " + revoked}}},
+  };
+  ApiClient api = client();
+  for (const auto& [name, headers] : cases) {
+    SCOPED_TRACE(name);
+    const Reply reply = api.get(kMePath, headers);
+    EXPECT_EQ(reply.status, 401);
+    EXPECT_EQ(reply.code(), 401);
+    EXPECT_EQ(reply.body["message"], "登录状态已失效，请重新登录");
+  }
+}
+
+TEST_F(AuthTest, ExpiredTokenGets401) {
+  ApiClient api = signedIn(kTwoStoresPhone);
+  ASSERT_EQ(api.get(kMePath).code(), 0);
+  sqlite3* database = nullptr;
+  ASSERT_EQ(sqlite3_open((dir() / "service.db").c_str(), &database), SQLITE_OK);
+  sqlite3_busy_timeout(database, 5000);
+  EXPECT_EQ(sqlite3_exec(database, "UPDATE sessions SET expires_at = expires_at - 8 * 24 * 3600",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(database);
+  EXPECT_EQ(api.get(kMePath).status, 401);
+}
+
+TEST_F(AuthTest, EveryDeskCallNeedsAToken) {
+  const std::pair<const char*, const char*> calls[] = {
+      {"GET", "/api/v1/desktop/auth/me"},
+      {"POST", "/api/v1/desktop/auth/logout"},
+      {"PUT", "/api/v1/desktop/auth/me/real-name"},
+      {"PUT", "/api/v1/desktop/restaurants/1/default"},
+      {"POST", "/api/v1/desktop/reservations"},
+      {"PUT", "/api/v1/desktop/reservations/1"},
+      {"PUT", "/api/v1/desktop/reservations/1/cancel"},
+      {"PUT", "/api/v1/desktop/reservations/1/check-in"},
+      {"PUT", "/api/v1/desktop/reservations/1/complete"},
+      {"GET", "/api/v1/desktop/reservations/daily?restaurantId=1&date=2025-03-08"},
+      {"GET", "/api/v1/desktop/dining-tables/categories?restaurantId=1"},
+      {"GET", "/api/v1/desktop/dining-tables/categories-with-tables?restaurantId=1&date=2025-03-08"},
+      {"GET", "/api/v1/desktop/dining-tables/list?restaurantId=1&date=2025-03-08"},
+      {"GET", "/api/v1/desktop/dining-tables/tree?restaurantId=1&date=2025-03-08"},
+      {"GET", "/api/v1/desktop/dining-tables/statistics?restaurantId=1&date=2025-03-08"},
+  };
+  ApiClient api = client();
+  for (const auto& [method, path] : calls) {
+    SCOPED_TRACE(std::string(method) + " " + path);
+    EXPECT_EQ(api.send(method, path, "").status, 401);
+  }
+}
+
+TEST_F(AuthTest, SignOutRevokesOnlyItsOwnToken) {
+  ApiClient first = signedIn(kTwoStoresPhone);
+  ApiClient second = signedIn(kTwoStoresPhone);
+  ASSERT_NE(first.token(), second.token());
+  const Reply logout = first.send("POST", kLogoutPath, "");
+  EXPECT_EQ(logout.code(), 0) << logout.text;
+  EXPECT_EQ(first.get(kMePath).status, 401);
+  EXPECT_EQ(second.get(kMePath).code(), 0);
+}
+
+TEST_F(AuthTest, SecretsAreNotStoredInTheClear) {
+  ApiClient api = signedIn(kTwoStoresPhone);
+  ASSERT_EQ(api.get(kMePath).code(), 0);
+  for (const char* file : {"service.db", "service.db-wal"}) {
+    std::ifstream stream(dir() / file, std::ios::binary);
+    std::stringstream bytes;
+    bytes << stream.rdbuf();
+    SCOPED_TRACE(file);
+    EXPECT_EQ(bytes.str().find(api.token()), std::string::npos);
+    EXPECT_EQ(bytes.str().find(kDemoPassword), std::string::npos);
+  }
+}
+
+TEST_F(AuthTest, RealNameChangesAndIsTrimmed) {
+  ApiClient api = signedIn(kOneStorePhone);
+  const Reply reply = api.put(kRealNamePath, {{"realName", "  陈默 "}});
+  ASSERT_EQ(reply.code(), 0) << reply.text;
+  EXPECT_EQ(reply.data()["user"]["realName"], "陈默");
+  EXPECT_EQ(api.get(kMePath).data()["user"]["realName"], "陈默");
+}
+
+TEST_F(AuthTest, RealNameRefusals) {
+  ApiClient api = signedIn(kOneStorePhone);
+  const struct {
+    const char* name;
+    json body;
+    int httpStatus;
+    int code;
+  } cases[] = {
+      {"empty", {{"realName", ""}}, 200, 2001},
+      {"blanks", {{"realName", "   "}}, 200, 2001},
+      {"too long", {{"realName", std::string(21, 'x')}}, 200, 2001},
+      {"missing", json::object(), 400, 400},
+      {"not text", {{"realName", 42}}, 400, 400},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Reply reply = api.put(kRealNamePath, c.body);
+    EXPECT_EQ(reply.status, c.httpStatus) << reply.text;
+    EXPECT_EQ(reply.code(), c.code) << reply.text;
+  }
+  EXPECT_EQ(api.get(kMePath).data()["user"]["realName"], "") << "nothing may change";
+}
+
+TEST_F(AuthTest, TwentyChineseCharactersAreAValidName) {
+  ApiClient api = signedIn(kOneStorePhone);
+  std::string name;
+  for (int i = 0; i < 20; ++i) name += "名";
+  EXPECT_EQ(api.put(kRealNamePath, {{"realName", name}}).code(), 0);
+  EXPECT_EQ(api.put(kRealNamePath, {{"realName", name + "名"}}).code(), 2001);
+}
+
+class StoreSwitchTest : public DeskTest {};
+
+TEST_F(StoreSwitchTest, SetDefaultAnswersListAndNewDefault) {
+  const Reply reply = api->put("/api/v1/desktop/restaurants/" + std::to_string(lakeside) + "/default",
+                               json::object());
+  ASSERT_EQ(reply.code(), 0) << reply.text;
+  EXPECT_EQ(reply.data()["defaultRestaurantId"], lakeside);
+  EXPECT_EQ(reply.data()["list"].size(), 2u);
+  EXPECT_EQ(api->get(kMePath).data()["defaultRestaurantId"], lakeside);
+}
+
+TEST_F(StoreSwitchTest, ForeignUnknownOrMalformedStoreIsRefused) {
+  const struct {
+    std::string id;
+    int httpStatus;
+  } cases[] = {{std::to_string(teahouse), 403}, {"999999", 403}, {"abc", 400}, {"-1", 400}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.id);
+    EXPECT_EQ(api->send("PUT", "/api/v1/desktop/restaurants/" + c.id + "/default", "").status,
+              c.httpStatus);
+  }
+  EXPECT_EQ(api->get(kMePath).data()["defaultRestaurantId"], riverside);
+}
+
+}  // namespace
+}  // namespace sevaro::testing
