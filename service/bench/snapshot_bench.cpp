@@ -76,15 +76,20 @@ RunResult measure(int port, const std::string& token, const std::string& target,
   std::vector<std::thread> threads;
   for (int c = 0; c < clients; ++c) {
     threads.emplace_back([&, c] {
-      ApiClient client(port);
-      client.setToken(token);
-      for (int i = 0; i < kWarmUpRequestsPerClient; ++i) client.get(target);
+      // A bare client: parsing every answer here would take the CPU the
+      // service needs (the machine has two cores for both sides).
+      httplib::SSLClient client("127.0.0.1", port);
+      client.set_ca_cert_path(sevaro::testing::kCaCert);
+      client.enable_server_certificate_verification(true);
+      client.set_keep_alive(true);
+      client.set_tcp_nodelay(true);
+      const httplib::Headers headers = {{"Authorization", "Bearer " + token}};
+      for (int i = 0; i < kWarmUpRequestsPerClient; ++i) client.Get(target, headers);
       for (int i = 0; i < perClient; ++i) {
         const auto before = std::chrono::steady_clock::now();
-        const auto reply = client.get(target);
+        const auto reply = client.Get(target, headers);
         const auto after = std::chrono::steady_clock::now();
-        if (reply.status != 200 || reply.code() != 0 ||
-            reply.data().size() != static_cast<std::size_t>(kAreas)) {
+        if (!reply || reply->status != 200 || !reply->body.starts_with(R"({"code":0,)")) {
           ++failures[c];
         }
         perThread[c].push_back(std::chrono::duration<double, std::milli>(after - before).count());

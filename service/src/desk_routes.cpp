@@ -122,19 +122,19 @@ Result<json> statisticsOfDay(Call& call) {
   return statistics::forDay(*call.database, day->restaurantId, day->date);
 }
 
-Result<json> snapshot(Call& call) {
+Result<std::string> snapshot(Call& call) {
   auto scope = tableScope(call, /*withCategory=*/false);
   if (!scope) return std::unexpected(scope.error());
   return table_views::categoriesWithTables(*call.database, *scope, "tables", /*markReserved=*/false);
 }
 
-Result<json> tree(Call& call) {
+Result<std::string> tree(Call& call) {
   auto scope = tableScope(call, /*withCategory=*/false);
   if (!scope) return std::unexpected(scope.error());
   return table_views::categoriesWithTables(*call.database, *scope, "children", /*markReserved=*/true);
 }
 
-Result<json> tableList(Call& call) {
+Result<std::string> tableList(Call& call) {
   auto scope = tableScope(call, /*withCategory=*/true);
   if (!scope) return std::unexpected(scope.error());
   return table_views::tableList(*call.database, *scope);
@@ -156,9 +156,9 @@ void addDesk(Router& router) {
   router.put("/api/v1/desktop/reservations/([^/]+)", kSignedIn, updateReservation);
 
   router.get("/api/v1/desktop/dining-tables/categories", kSignedIn, categories);
-  router.get("/api/v1/desktop/dining-tables/categories-with-tables", kSignedIn, snapshot);
-  router.get("/api/v1/desktop/dining-tables/tree", kSignedIn, tree);
-  router.get("/api/v1/desktop/dining-tables/list", kSignedIn, tableList);
+  router.getText("/api/v1/desktop/dining-tables/categories-with-tables", kSignedIn, snapshot);
+  router.getText("/api/v1/desktop/dining-tables/tree", kSignedIn, tree);
+  router.getText("/api/v1/desktop/dining-tables/list", kSignedIn, tableList);
   router.get("/api/v1/desktop/dining-tables/statistics", kSignedIn, statisticsOfDay);
 }
 

@@ -14,9 +14,21 @@ constexpr const char* kJsonContentType = "application/json; charset=utf-8";
 // Marks injected answers so that the error handler leaves even an empty body alone.
 constexpr const char* kInjectedHeader = "X-Sevaro-Injected";
 
+std::string serialized(const json& value) {
+  return value.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
 void writeJson(httplib::Response& response, int status, const json& body) {
   response.status = status;
-  response.set_content(body.dump(-1, ' ', false, json::error_handler_t::replace), kJsonContentType);
+  response.set_content(serialized(body), kJsonContentType);
+}
+
+TextHandler asText(Handler handler) {
+  return [handler = std::move(handler)](Call& call) -> Result<std::string> {
+    auto result = handler(call);
+    if (!result) return std::unexpected(std::move(result.error()));
+    return serialized(*result);
+  };
 }
 
 void writeInjected(httplib::Response& response, const Injection& injection) {
@@ -52,25 +64,32 @@ Router::Router(httplib::Server& server, db::ConnectionPool& pool, const CorsPoli
     : server_(server), pool_(pool), cors_(cors), injections_(injections) {}
 
 void Router::get(const std::string& pattern, RouteOptions options, Handler handler) {
+  getText(pattern, options, asText(std::move(handler)));
+}
+
+void Router::getText(const std::string& pattern, RouteOptions options, TextHandler handler) {
   server_.Get(pattern, [this, options, handler = std::move(handler)](const auto& request, auto& response) {
     run(request, response, options, handler, db::TransactionMode::Read);
   });
 }
 
 void Router::post(const std::string& pattern, RouteOptions options, Handler handler) {
-  server_.Post(pattern, [this, options, handler = std::move(handler)](const auto& request, auto& response) {
+  server_.Post(pattern, [this, options, handler = asText(std::move(handler))](const auto& request,
+                                                                               auto& response) {
     run(request, response, options, handler, db::TransactionMode::Write);
   });
 }
 
 void Router::put(const std::string& pattern, RouteOptions options, Handler handler) {
-  server_.Put(pattern, [this, options, handler = std::move(handler)](const auto& request, auto& response) {
+  server_.Put(pattern, [this, options, handler = asText(std::move(handler))](const auto& request,
+                                                                              auto& response) {
     run(request, response, options, handler, db::TransactionMode::Write);
   });
 }
 
 void Router::del(const std::string& pattern, RouteOptions options, Handler handler) {
-  server_.Delete(pattern, [this, options, handler = std::move(handler)](const auto& request, auto& response) {
+  server_.Delete(pattern, [this, options, handler = asText(std::move(handler))](const auto& request,
+                                                                                 auto& response) {
     run(request, response, options, handler, db::TransactionMode::Write);
   });
 }
@@ -93,8 +112,8 @@ bool Router::injectFault(const httplib::Request& request, httplib::Response& res
   return true;
 }
 
-Result<json> Router::callHandler(Call& call, RouteOptions options, const Handler& handler,
-                                 db::TransactionMode mode) {
+Result<std::string> Router::callHandler(Call& call, RouteOptions options,
+                                        const TextHandler& handler, db::TransactionMode mode) {
   if (!options.database) return handler(call);
   auto connection = pool_.acquire();
   db::Transaction transaction(*connection, mode);
@@ -112,11 +131,11 @@ Result<json> Router::callHandler(Call& call, RouteOptions options, const Handler
 }
 
 void Router::run(const httplib::Request& request, httplib::Response& response, RouteOptions options,
-                 const Handler& handler, db::TransactionMode mode) {
+                 const TextHandler& handler, db::TransactionMode mode) {
   cors_.decorate(request, response);
   if (injectFault(request, response)) return;
   Call call(request);
-  Result<json> result = std::unexpected(internalError());
+  Result<std::string> result = std::unexpected(internalError());
   try {
     result = callHandler(call, options, handler, mode);
   } catch (const std::exception& error) {
@@ -125,10 +144,13 @@ void Router::run(const httplib::Request& request, httplib::Response& response, R
   }
   if (!result) {
     writeError(response, result.error());
-  } else if (options.enveloped) {
-    writeJson(response, 200, {{"code", 0}, {"message", "success"}, {"data", *result}});
+    return;
+  }
+  response.status = 200;
+  if (options.enveloped) {
+    response.set_content(R"({"code":0,"message":"success","data":)" + *result + "}", kJsonContentType);
   } else {
-    writeJson(response, 200, *result);
+    response.set_content(std::move(*result), kJsonContentType);
   }
 }
 

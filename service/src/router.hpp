@@ -27,6 +27,8 @@ struct Call {
 };
 
 using Handler = std::function<Result<nlohmann::json>(Call&)>;
+// For large answers whose data the handler writes as JSON text itself.
+using TextHandler = std::function<Result<std::string>(Call&)>;
 
 struct RouteOptions {
   bool signedIn = false;   // needs a valid bearer token (401 otherwise)
@@ -48,6 +50,7 @@ class Router {
   void post(const std::string& pattern, RouteOptions options, Handler handler);
   void put(const std::string& pattern, RouteOptions options, Handler handler);
   void del(const std::string& pattern, RouteOptions options, Handler handler);
+  void getText(const std::string& pattern, RouteOptions options, TextHandler handler);
 
   // A GET that writes its own answer (files); injections and CORS still apply.
   using RawHandler = std::function<void(const httplib::Request&, httplib::Response&)>;
@@ -59,9 +62,9 @@ class Router {
 
  private:
   void run(const httplib::Request& request, httplib::Response& response, RouteOptions options,
-           const Handler& handler, db::TransactionMode mode);
-  Result<nlohmann::json> callHandler(Call& call, RouteOptions options, const Handler& handler,
-                                     db::TransactionMode mode);
+           const TextHandler& handler, db::TransactionMode mode);
+  Result<std::string> callHandler(Call& call, RouteOptions options, const TextHandler& handler,
+                                  db::TransactionMode mode);
   // True when an injection answered the request.
   bool injectFault(const httplib::Request& request, httplib::Response& response);
 

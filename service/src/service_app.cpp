@@ -92,6 +92,9 @@ int runService(const Options& options) {
   server.new_task_queue = [] { return new httplib::ThreadPool(kWorkerThreads); };
   server.set_keep_alive_timeout(kKeepAliveTimeoutSeconds);
   server.set_keep_alive_max_count(kKeepAliveMaxRequests);
+  // Headers and body go out in separate writes; without this, Nagle's
+  // algorithm and delayed acknowledgements add some 40 ms to every answer.
+  server.set_tcp_nodelay(true);
   // httplib's default also sets SO_REUSEPORT, which would let a second service
   // share the port silently; address reuse alone allows a quick restart.
   server.set_socket_options([](socket_t socket) {

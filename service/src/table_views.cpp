@@ -3,6 +3,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "json_writer.hpp"
 #include "reservation_status.hpp"
 
 namespace sevaro::table_views {
@@ -21,9 +22,32 @@ struct TableRow {
 struct Holder {
   std::int64_t id = 0;
   int status = 0;
-  json record;
+  std::int64_t partySize = 0;
+  std::string customerName;
+  std::string customerPhone;
+  std::string reservationTime;
+  std::string reservationDate;
+  std::int64_t mealPeriodId = 0;
+  std::string notes;
+  std::optional<std::int64_t> createdById;
+  std::string createdByName;
 };
 
+struct Area {
+  std::int64_t id;
+  std::string name;
+};
+
+std::vector<Area> loadAreas(db::Connection& connection, std::int64_t restaurantId) {
+  std::vector<Area> areas;
+  auto query = connection.query(
+      "SELECT id, name FROM table_categories WHERE restaurant_id = ? ORDER BY sort_order, id");
+  query.bindAll(restaurantId);
+  while (query.step()) areas.push_back({query.integer(0), query.text(1)});
+  return areas;
+}
+
+// Tables in display order: by area (as loadAreas orders them), then by table.
 std::vector<TableRow> loadTables(db::Connection& connection, const Scope& scope) {
   std::vector<TableRow> tables;
   auto query = connection.query(
@@ -61,72 +85,112 @@ std::unordered_map<std::int64_t, Holder> loadHolders(db::Connection& connection,
     const bool better = holder.id == 0 || (active && !holderActive) ||
                         (active == holderActive && id > holder.id);
     if (!better) continue;
-    holder.id = id;
-    holder.status = status;
-    holder.record = {
-        {"id", id},
-        {"status", status},
-        {"partySize", query.integer(3)},
-        {"customerName", query.text(4)},
-        {"customerPhone", query.text(5)},
-        {"reservationTime", query.text(6)},
-        {"reservationDate", query.text(7)},
-        {"mealPeriodId", query.integer(8)},
-        {"notes", query.text(9)},
-        {"createdBy", query.isNull(10) ? json(nullptr)
-                                       : json{{"id", query.integer(10)}, {"realName", query.text(11)}}},
-    };
+    holder = {id,
+              status,
+              query.integer(3),
+              query.text(4),
+              query.text(5),
+              query.text(6),
+              query.text(7),
+              query.integer(8),
+              query.text(9),
+              query.optionalInteger(10),
+              query.text(11)};
   }
   return holders;
 }
 
-json tableRecord(const TableRow& table, const std::unordered_map<std::int64_t, Holder>& holders,
-                 bool markReserved) {
-  json record = {{"id", table.id},
-                 {"name", table.name},
-                 {"category", {{"id", table.categoryId}, {"name", table.categoryName}}}};
-  if (table.capacity) record["capacity"] = *table.capacity;
-  const auto holder = holders.find(table.id);
-  record["reservations"] = holder == holders.end() ? json(nullptr) : holder->second.record;
-  if (markReserved) {
-    record["isReserved"] = holder != holders.end() && status::isActive(holder->second.status);
+void writeHolder(JsonWriter& out, const Holder& holder) {
+  out.beginObject();
+  out.member("id", holder.id);
+  out.member("status", std::int64_t{holder.status});
+  out.member("partySize", holder.partySize);
+  out.member("customerName", holder.customerName);
+  out.member("customerPhone", holder.customerPhone);
+  out.member("reservationTime", holder.reservationTime);
+  out.member("reservationDate", holder.reservationDate);
+  out.member("mealPeriodId", holder.mealPeriodId);
+  out.member("notes", holder.notes);
+  out.key("createdBy");
+  if (holder.createdById) {
+    out.beginObject();
+    out.member("id", *holder.createdById);
+    out.member("realName", holder.createdByName);
+    out.endObject();
+  } else {
+    out.null();
   }
-  return record;
+  out.endObject();
+}
+
+void writeTable(JsonWriter& out, const TableRow& table,
+                const std::unordered_map<std::int64_t, Holder>& holders, bool markReserved) {
+  out.beginObject();
+  out.member("id", table.id);
+  out.member("name", table.name);
+  if (table.capacity) out.member("capacity", *table.capacity);
+  out.key("category");
+  out.beginObject();
+  out.member("id", table.categoryId);
+  out.member("name", table.categoryName);
+  out.endObject();
+  const auto holder = holders.find(table.id);
+  out.key("reservations");
+  if (holder == holders.end()) {
+    out.null();
+  } else {
+    writeHolder(out, holder->second);
+  }
+  if (markReserved) {
+    out.key("isReserved");
+    out.boolean(holder != holders.end() && status::isActive(holder->second.status));
+  }
+  out.endObject();
 }
 
 }  // namespace
 
 json categories(db::Connection& connection, std::int64_t restaurantId) {
   json list = json::array();
-  auto query = connection.query(
-      "SELECT id, name FROM table_categories WHERE restaurant_id = ? ORDER BY sort_order, id");
-  query.bindAll(restaurantId);
-  while (query.step()) list.push_back({{"id", query.integer(0)}, {"name", query.text(1)}});
+  for (auto& area : loadAreas(connection, restaurantId)) {
+    list.push_back({{"id", area.id}, {"name", std::move(area.name)}});
+  }
   return list;
 }
 
-json categoriesWithTables(db::Connection& connection, const Scope& scope, const char* tablesMember,
-                          bool markReserved) {
-  json areas = categories(connection, scope.restaurantId);
-  std::unordered_map<std::int64_t, json*> byId;
-  for (auto& area : areas) {
-    area[tablesMember] = json::array();
-    byId[area["id"].get<std::int64_t>()] = &area[tablesMember];
-  }
+std::string categoriesWithTables(db::Connection& connection, const Scope& scope,
+                                 const char* tablesMember, bool markReserved) {
+  const auto areas = loadAreas(connection, scope.restaurantId);
+  const auto tables = loadTables(connection, scope);
   const auto holders = loadHolders(connection, scope);
-  for (const auto& table : loadTables(connection, scope)) {
-    byId.at(table.categoryId)->push_back(tableRecord(table, holders, markReserved));
+  JsonWriter out;
+  out.beginArray();
+  auto next = tables.begin();  // tables come in the areas' order
+  for (const auto& area : areas) {
+    out.beginObject();
+    out.member("id", area.id);
+    out.member("name", area.name);
+    out.key(tablesMember);
+    out.beginArray();
+    for (; next != tables.end() && next->categoryId == area.id; ++next) {
+      writeTable(out, *next, holders, markReserved);
+    }
+    out.endArray();
+    out.endObject();
   }
-  return areas;
+  out.endArray();
+  return out.take();
 }
 
-json tableList(db::Connection& connection, const Scope& scope) {
+std::string tableList(db::Connection& connection, const Scope& scope) {
   const auto holders = loadHolders(connection, scope);
-  json list = json::array();
+  JsonWriter out;
+  out.beginArray();
   for (const auto& table : loadTables(connection, scope)) {
-    list.push_back(tableRecord(table, holders, /*markReserved=*/false));
+    writeTable(out, table, holders, /*markReserved=*/false);
   }
-  return list;
+  out.endArray();
+  return out.take();
 }
 
 }  // namespace sevaro::table_views

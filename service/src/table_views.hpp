@@ -21,12 +21,12 @@ struct Scope {
 // [{id, name}] in display order, empty areas included.
 nlohmann::json categories(db::Connection& connection, std::int64_t restaurantId);
 
-// [{id, name, <tablesMember>: [DiningTable]}], one entry per area. With
-// `markReserved` every table also carries isReserved (booked or seated).
-nlohmann::json categoriesWithTables(db::Connection& connection, const Scope& scope,
-                                    const char* tablesMember, bool markReserved);
+// JSON text of [{id, name, <tablesMember>: [DiningTable]}], one entry per
+// area. With `markReserved` every table also carries isReserved (booked or seated).
+std::string categoriesWithTables(db::Connection& connection, const Scope& scope,
+                                 const char* tablesMember, bool markReserved);
 
-// [DiningTable] of the scope, areas in display order.
-nlohmann::json tableList(db::Connection& connection, const Scope& scope);
+// JSON text of [DiningTable] of the scope, areas in display order.
+std::string tableList(db::Connection& connection, const Scope& scope);
 
 }  // namespace sevaro::table_views

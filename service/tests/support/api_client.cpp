@@ -32,6 +32,7 @@ ApiClient::ApiClient(int port) : client_(std::make_unique<httplib::SSLClient>("1
   client_->set_ca_cert_path(kCaCert);
   client_->enable_server_certificate_verification(true);
   client_->set_keep_alive(true);
+  client_->set_tcp_nodelay(true);
   client_->set_connection_timeout(10, 0);
   client_->set_read_timeout(60, 0);
 }
