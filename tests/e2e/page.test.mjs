@@ -79,6 +79,25 @@ describe('served page', () => {
     assert.ok(outcome.violations.filter((d) => d.startsWith('script-src')).length >= 2, outcome.violations.join());
   });
 
+  test('connections go to the service only, which answers the app origin over trusted HTTPS', {
+    skip: !process.env.SEVARO_SERVICE_URL && 'the reference service is not running',
+  }, async () => {
+    const outcome = await host.executeAsync(`
+      const violations = [];
+      document.addEventListener('securitypolicyviolation', (e) => violations.push(e.violatedDirective));
+      const service = await fetch(args[0] + '/api/v1/desktop/auth/captcha');
+      let elsewhere;
+      try { await fetch('https://example.invalid/'); elsewhere = 'fetched'; } catch (error) { elsewhere = error.name; }
+      // A cross-origin answer is readable only when the service allowed the app origin.
+      const body = await service.json();
+      return { status: service.status, readable: typeof body === 'object' && body !== null,
+               elsewhere, violations };`, process.env.SEVARO_SERVICE_URL);
+    assert.equal(outcome.status, 200);
+    assert.equal(outcome.readable, true);
+    assert.equal(outcome.elsewhere, 'TypeError');
+    assert.deepEqual(outcome.violations, ['connect-src']);
+  });
+
   test('a reload on a client route such as /login serves the entry page', async () => {
     const entry = await host.executeAsync(`return (await fetch('/index.html')).text();`);
     const login = await host.executeAsync(`
