@@ -18,7 +18,9 @@ class Startup : public ::testing::Test {
   FakePlatform platform;
 
   ContextBuilder builder() {
-    return [this] { return buildContext({.assets = assets.table(), .serviceHost = "127.0.0.1:8443"}); };
+    return [this] {
+      return buildContext({.assets = assets.table(), .serviceHost = "127.0.0.1:8443"});
+    };
   }
 
   int run(const ContextBuilder& build) {
@@ -57,8 +59,9 @@ TEST_F(Startup, CentringFailureIsIgnored) {
 TEST_F(Startup, ThreadThatCannotStartEndsStartUp) {
   platform.threadError = "Resource temporarily unavailable (os error 11)";
   EXPECT_EQ(run(builder()), kExitFailure);
-  EXPECT_EQ(stderrText,
-            "unable to create thread with 8MiB stack: Resource temporarily unavailable (os error 11)\n");
+  EXPECT_EQ(
+      stderrText,
+      "unable to create thread with 8MiB stack: Resource temporarily unavailable (os error 11)\n");
   EXPECT_EQ(platform.steps, std::vector<std::string>{"thread"});
 }
 
@@ -74,7 +77,8 @@ TEST_F(Startup, ContextFailureExitsWith101) {
        }},
       {"bad service host",
        [this] { return buildContext({.assets = assets.table(), .serviceHost = "127.0.0.1"}); }},
-      {"throws", []() -> std::expected<AppContext, std::string> { throw std::runtime_error("boom"); }},
+      {"throws",
+       []() -> std::expected<AppContext, std::string> { throw std::runtime_error("boom"); }},
   };
   for (const auto& c : cases) {
     platform.steps.clear();
@@ -101,8 +105,8 @@ TEST_F(Startup, MissingWebRuntimeShowsADialogAndEnds) {
 TEST(Context, ServesThePageFromTheAppOrigin) {
   AssetFixture assets({{"/index.html", "<!doctype html>"}});
   const std::string_view hashes[] = {"'sha256-X='"};
-  auto context = buildContext({.assets = assets.table(), .inlineScriptHashes = hashes,
-                               .serviceHost = "127.0.0.1:8443"});
+  auto context = buildContext(
+      {.assets = assets.table(), .inlineScriptHashes = hashes, .serviceHost = "127.0.0.1:8443"});
   ASSERT_TRUE(context);
   EXPECT_EQ(context->page.startUrl, "sevaro://app/");
   EXPECT_EQ(context->page.appOrigin, "sevaro://app");
@@ -110,9 +114,11 @@ TEST(Context, ServesThePageFromTheAppOrigin) {
   auto page = context->assets.serve("/");
   ASSERT_TRUE(page);
   std::map<std::string, std::string> headers(page->headers.begin(), page->headers.end());
-  EXPECT_NE(headers["Content-Security-Policy"].find("script-src 'self' 'sha256-X='"), std::string::npos);
+  EXPECT_NE(headers["Content-Security-Policy"].find("script-src 'self' 'sha256-X='"),
+            std::string::npos);
 
-  auto dev = buildContext({.assets = assets.table(), .serviceHost = "127.0.0.1:8443", .devServer = true});
+  auto dev =
+      buildContext({.assets = assets.table(), .serviceHost = "127.0.0.1:8443", .devServer = true});
   ASSERT_TRUE(dev);
   EXPECT_EQ(dev->page.startUrl, "http://127.0.0.1:1420/");
   EXPECT_EQ(dev->page.appOrigin, "http://127.0.0.1:1420");
@@ -140,7 +146,6 @@ class Running : public Startup {
 
   PageHost* host = nullptr;
 };
-
 
 TEST_F(Running, CloseRequestHidesAndRefuses) {
   inLoop([&] {
@@ -188,7 +193,8 @@ TEST_F(Running, OffersTheHostCommandsAndPageServices) {
 TEST_F(Running, TokenStoreFailuresReachThePage) {
   inLoop([&] {
     platform.credentials.failure = credential::unavailableError("");
-    EXPECT_EQ(call("load_token"), (Json{{"ok", false}, {"error", "credential storage unavailable"}}));
+    EXPECT_EQ(call("load_token"),
+              (Json{{"ok", false}, {"error", "credential storage unavailable"}}));
     EXPECT_EQ(call("save_token", {{"token", "t"}})["error"], "credential storage unavailable");
   });
 }

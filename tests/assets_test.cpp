@@ -32,17 +32,17 @@ TEST(AssetLookup, FollowsTheFallbackRules) {
       {"/about", "/about.html"},
       {"/docs", "/docs/index.html"},
       {"/docs/", "/docs/index.html"},
-      {"/login", "/index.html"},                   // a client route reloaded
+      {"/login", "/index.html"},  // a client route reloaded
       {"/home/reservations", "/index.html"},
-      {"/assets/missing-123.js", "/index.html"},   // a script not in the table
+      {"/assets/missing-123.js", "/index.html"},  // a script not in the table
       {"/assets/index-abc.js?v=2", "/assets/index-abc.js"},
       {"/assets/index-abc.js#top", "/assets/index-abc.js"},
-      {"/%61bout", "/about.html"},                 // percent escapes decoded
+      {"/%61bout", "/about.html"},  // percent escapes decoded
       {"/../index.html", "/index.html"},
       {"/assets/../../etc/passwd", "/index.html"},
       {"/assets/%2e%2e/%2e%2e/etc/passwd", "/index.html"},
       {"/%2e%2e", "/index.html"},
-      {"/assets/%zz", "/index.html"},              // broken escape
+      {"/assets/%zz", "/index.html"},  // broken escape
       {"/assets/index-abc.js%00.png", "/index.html"},
       {"/assets/%", "/index.html"},
       {"", "/index.html"},
@@ -119,7 +119,7 @@ TEST(AssetServer, ReportsABrokenTable) {
   AssetFixture fixture(kFiles);
   auto& table = fixture.mutableTable();
   for (auto& asset : table) {
-    if (asset.path == "/about.html") asset.size += 1;              // stream shorter than recorded
+    if (asset.path == "/about.html") asset.size += 1;  // stream shorter than recorded
     if (asset.path == "/assets/index-abc.css") asset.compressed = asset.compressed.first(2);
   }
   AssetServer server(table, "");

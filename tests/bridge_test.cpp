@@ -13,7 +13,8 @@ const Caller kApp{"sevaro://app/login", "sevaro://app", true};
 Dispatcher echoingDispatcher() {
   Dispatcher dispatcher("sevaro://app");
   for (const auto& operation : operationTable()) {
-    EXPECT_TRUE(dispatcher.addHandler(operation.name, [](Json& args) -> CallResult { return args; }));
+    EXPECT_TRUE(
+        dispatcher.addHandler(operation.name, [](Json& args) -> CallResult { return args; }));
   }
   return dispatcher;
 }
@@ -21,19 +22,56 @@ Dispatcher echoingDispatcher() {
 TEST(Permissions, AllowTheOperationsThePageUses) {
   Dispatcher dispatcher = echoingDispatcher();
   const char* allowed[] = {
-      "save_token", "load_token", "clear_token", "window.show", "window.hide", "window.close",
-      "window.minimize", "window.toggleMaximize", "window.unmaximize", "window.center",
-      "window.startDragging", "window.isMaximized", "window.isMinimized", "window.isVisible",
-      "window.isFocused", "window.innerSize", "window.outerSize", "window.innerPosition",
-      "window.outerPosition", "window.scaleFactor", "window.title", "window.theme",
-      "window.currentMonitor", "window.primaryMonitor", "window.availableMonitors",
-      "window.getAllWindows", "window.isFullscreen", "window.isDecorated", "window.isResizable",
-      "window.isMaximizable", "window.isMinimizable", "window.isClosable", "window.isEnabled",
-      "window.isAlwaysOnTop", "window.cursorPosition", "window.monitorFromPoint",
-      "webview.getAllWebviews", "webview.position", "webview.size",
-      "webview.internalToggleDevtools", "app.version", "app.identifier", "app.bundleType",
-      "updater.check", "updater.download", "updater.install", "updater.downloadAndInstall",
-      "process.exit", "process.restart", "event.unlisten",
+      "save_token",
+      "load_token",
+      "clear_token",
+      "window.show",
+      "window.hide",
+      "window.close",
+      "window.minimize",
+      "window.toggleMaximize",
+      "window.unmaximize",
+      "window.center",
+      "window.startDragging",
+      "window.isMaximized",
+      "window.isMinimized",
+      "window.isVisible",
+      "window.isFocused",
+      "window.innerSize",
+      "window.outerSize",
+      "window.innerPosition",
+      "window.outerPosition",
+      "window.scaleFactor",
+      "window.title",
+      "window.theme",
+      "window.currentMonitor",
+      "window.primaryMonitor",
+      "window.availableMonitors",
+      "window.getAllWindows",
+      "window.isFullscreen",
+      "window.isDecorated",
+      "window.isResizable",
+      "window.isMaximizable",
+      "window.isMinimizable",
+      "window.isClosable",
+      "window.isEnabled",
+      "window.isAlwaysOnTop",
+      "window.cursorPosition",
+      "window.monitorFromPoint",
+      "webview.getAllWebviews",
+      "webview.position",
+      "webview.size",
+      "webview.internalToggleDevtools",
+      "app.version",
+      "app.identifier",
+      "app.bundleType",
+      "updater.check",
+      "updater.download",
+      "updater.install",
+      "updater.downloadAndInstall",
+      "process.exit",
+      "process.restart",
+      "event.unlisten",
   };
   for (const char* name : allowed) {
     const OperationSpec* spec = findOperation(name);
@@ -48,9 +86,9 @@ TEST(Permissions, AllowTheOperationsThePageUses) {
 TEST(Permissions, RefuseWhatThePageMustNotDo) {
   Dispatcher dispatcher = echoingDispatcher();
   const char* refused[] = {
-      "window.maximize", "window.unminimize", "window.setFocus", "window.setMinSize",
-      "window.setMaxSize", "window.setPosition", "window.setDecorations", "window.create",
-      "webview.create", "window.setAlwaysOnTop", "window.setFullscreen", "webview.navigate",
+      "window.maximize",   "window.unminimize",     "window.setFocus",       "window.setMinSize",
+      "window.setMaxSize", "window.setPosition",    "window.setDecorations", "window.create",
+      "webview.create",    "window.setAlwaysOnTop", "window.setFullscreen",  "webview.navigate",
   };
   for (const char* name : refused) {
     auto result = dispatcher.dispatch(kApp, name, Json::object());
@@ -84,8 +122,12 @@ TEST(Dispatcher, RejectsUnknownAndUnavailableOperations) {
 TEST(Dispatcher, ChecksArgumentsBeforeTheHandlerRuns) {
   Dispatcher dispatcher("sevaro://app");
   int runs = 0;
-  for (const char* name : {"apply_window_layout", "save_token", "event.listen", "process.exit", "event.emit"}) {
-    ASSERT_TRUE(dispatcher.addHandler(name, [&runs](Json&) -> CallResult { ++runs; return nullptr; }));
+  for (const char* name :
+       {"apply_window_layout", "save_token", "event.listen", "process.exit", "event.emit"}) {
+    ASSERT_TRUE(dispatcher.addHandler(name, [&runs](Json&) -> CallResult {
+      ++runs;
+      return nullptr;
+    }));
   }
   const Json layout = {{"width", 900}, {"height", 580}, {"minWidth", 900}, {"minHeight", 580}};
   const auto with = [&](const char* key, Json value) {
@@ -113,15 +155,22 @@ TEST(Dispatcher, ChecksArgumentsBeforeTheHandlerRuns) {
        "apply_window_layout: argument width must be a number, got null"},
       {"maxHeight as boolean", "apply_window_layout", with("maxHeight", true),
        "apply_window_layout: argument maxHeight must be a number, got boolean"},
-      {"token missing", "save_token", Json::object(), "save_token: missing required argument token"},
-      {"token as number", "save_token", {{"token", 42}},
+      {"token missing", "save_token", Json::object(),
+       "save_token: missing required argument token"},
+      {"token as number",
+       "save_token",
+       {{"token", 42}},
        "save_token: argument token must be a string, got number"},
-      {"token as object", "save_token", {{"token", {{"a", 1}}}},
+      {"token as object",
+       "save_token",
+       {{"token", {{"a", 1}}}},
        "save_token: argument token must be a string, got object"},
       {"arguments as array", "save_token", Json::array({"t"}),
        "save_token: arguments must be a JSON object"},
       {"extra arguments ignored", "save_token", {{"token", "t"}, {"other", 1}}, ""},
-      {"handler id fractional", "event.listen", {{"event", "e"}, {"handler", 1.5}},
+      {"handler id fractional",
+       "event.listen",
+       {{"event", "e"}, {"handler", 1.5}},
        "event.listen: argument handler must be an integer, got number"},
       {"exit without code", "process.exit", Json::object(), ""},
       {"emit with any payload", "event.emit", {{"event", "e"}, {"payload", {1, "x"}}}, ""},
@@ -167,18 +216,21 @@ TEST(Dispatcher, AcceptsCallsOnlyFromTheAppsMainFrame) {
 
 TEST(Dispatcher, AnswersRawMessages) {
   Dispatcher dispatcher("sevaro://app");
-  ASSERT_TRUE(dispatcher.addHandler("save_token", [](Json& args) -> CallResult { return args["token"]; }));
+  ASSERT_TRUE(
+      dispatcher.addHandler("save_token", [](Json& args) -> CallResult { return args["token"]; }));
   struct Case {
     const char* message;
     const char* reply;
   } cases[] = {
       {R"({"id":1,"op":"save_token","args":{"token":"t"}})", R"({"ok":true,"value":"t"})"},
-      {R"({"op":"save_token"})", R"({"error":"save_token: missing required argument token","ok":false})"},
+      {R"({"op":"save_token"})",
+       R"({"error":"save_token: missing required argument token","ok":false})"},
       {"not json", R"({"error":"malformed bridge call","ok":false})"},
       {R"({"op":7})", R"({"error":"malformed bridge call","ok":false})"},
       {R"(["save_token"])", R"({"error":"malformed bridge call","ok":false})"},
   };
-  for (const auto& c : cases) EXPECT_EQ(dispatcher.handleMessage(kApp, c.message), c.reply) << c.message;
+  for (const auto& c : cases)
+    EXPECT_EQ(dispatcher.handleMessage(kApp, c.message), c.reply) << c.message;
 }
 
 TEST(Dispatcher, HandlersOnlyForKnownOperationsOnce) {
@@ -214,16 +266,21 @@ TEST(EventHub, SendsOnlyListenedEventsUntilReset) {
   hub.emit("window:resized", {{"width", 1}, {"height", 2}});
   EXPECT_TRUE(sent.empty());
 
-  ASSERT_TRUE(dispatcher.dispatch(kApp, "event.listen", {{"event", "window:resized"}, {"handler", 3}}));
-  ASSERT_TRUE(dispatcher.dispatch(kApp, "event.listen", {{"event", "window:resized"}, {"handler", 4}}));
+  ASSERT_TRUE(
+      dispatcher.dispatch(kApp, "event.listen", {{"event", "window:resized"}, {"handler", 3}}));
+  ASSERT_TRUE(
+      dispatcher.dispatch(kApp, "event.listen", {{"event", "window:resized"}, {"handler", 4}}));
   hub.emit("window:resized", {{"width", 1}, {"height", 2}});
   hub.emit("other", 1);
   ASSERT_EQ(sent.size(), 1u);
-  EXPECT_EQ(Json::parse(sent[0]), (Json{{"event", "window:resized"}, {"payload", {{"width", 1}, {"height", 2}}}}));
+  EXPECT_EQ(Json::parse(sent[0]),
+            (Json{{"event", "window:resized"}, {"payload", {{"width", 1}, {"height", 2}}}}));
 
-  ASSERT_TRUE(dispatcher.dispatch(kApp, "event.unlisten", {{"event", "window:resized"}, {"eventId", 3}}));
+  ASSERT_TRUE(
+      dispatcher.dispatch(kApp, "event.unlisten", {{"event", "window:resized"}, {"eventId", 3}}));
   EXPECT_TRUE(hub.isListened("window:resized"));  // handler 4 still listens
-  ASSERT_TRUE(dispatcher.dispatch(kApp, "event.unlisten", {{"event", "window:resized"}, {"eventId", 4}}));
+  ASSERT_TRUE(
+      dispatcher.dispatch(kApp, "event.unlisten", {{"event", "window:resized"}, {"eventId", 4}}));
   EXPECT_FALSE(hub.isListened("window:resized"));
 
   ASSERT_TRUE(dispatcher.dispatch(kApp, "event.listen", {{"event", "ping"}, {"handler", 5}}));

@@ -48,8 +48,12 @@ TEST(InlineScripts, FindsScriptsWithoutSrcExactlyAsWritten) {
     const char* html;
     std::vector<std::string_view> scripts;
   } cases[] = {
-      {"module entry only", R"(<script type="module" crossorigin src="/assets/index.js"></script>)", {}},
-      {"one inline", "<head><script>\n  doSomething();\n</script></head>", {"\n  doSomething();\n"}},
+      {"module entry only",
+       R"(<script type="module" crossorigin src="/assets/index.js"></script>)",
+       {}},
+      {"one inline",
+       "<head><script>\n  doSomething();\n</script></head>",
+       {"\n  doSomething();\n"}},
       {"upper case tags", "<SCRIPT>a()</SCRIPT>", {"a()"}},
       {"attribute with > in quotes", R"(<script data-x="a>b">b()</script>)", {"b()"}},
       {"data-src is not src", R"(<script data-src="x.js">c()</script>)", {"c()"}},
@@ -57,7 +61,9 @@ TEST(InlineScripts, FindsScriptsWithoutSrcExactlyAsWritten) {
       {"inside a comment", "<!-- <script>e()</script> --><script>f()</script>", {"f()"}},
       {"not a script element", "<scripts>g()</scripts>", {}},
       {"styles are not scripts", "<style>body{}</style>", {}},
-      {"two scripts", "<script>h()</script><p></p><script type=module>i()</script>", {"h()", "i()"}},
+      {"two scripts",
+       "<script>h()</script><p></p><script type=module>i()</script>",
+       {"h()", "i()"}},
       {"unterminated", "<script>j()", {}},
   };
   for (const auto& c : cases) EXPECT_EQ(inlineScriptsOf(c.html), c.scripts) << c.name;

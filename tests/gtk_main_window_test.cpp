@@ -79,7 +79,9 @@ class MainWindowTest : public ::testing::Test {
   class Finder : public app::WindowFinder {
    public:
     explicit Finder(app::Window& w) : window(w) {}
-    app::Window* findWindow(std::string_view label) override { return label == "main" ? &window : nullptr; }
+    app::Window* findWindow(std::string_view label) override {
+      return label == "main" ? &window : nullptr;
+    }
     app::Window& window;
   } finder{window};
 };

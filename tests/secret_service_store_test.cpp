@@ -9,8 +9,8 @@
 #include <libsecret/secret.h>
 
 #include <chrono>
-#include <vector>
 #include <cstdlib>
+#include <vector>
 
 #include "credential/credential_entry.h"
 
@@ -72,7 +72,20 @@ TEST(SecretServiceStore, TokenIsTheUtf16BlobUnderServiceAccountAndTarget) {
   ASSERT_TRUE(loaded) << loaded.error().message;
   EXPECT_EQ(*loaded, "ab座");
 
-  const SecretSchema anySchema = {"any", SECRET_SCHEMA_DONT_MATCH_NAME, {{"service", SECRET_SCHEMA_ATTRIBUTE_STRING}, {"account", SECRET_SCHEMA_ATTRIBUTE_STRING}, {"target", SECRET_SCHEMA_ATTRIBUTE_STRING}, {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}}, 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+  const SecretSchema anySchema = {"any",
+                                  SECRET_SCHEMA_DONT_MATCH_NAME,
+                                  {{"service", SECRET_SCHEMA_ATTRIBUTE_STRING},
+                                   {"account", SECRET_SCHEMA_ATTRIBUTE_STRING},
+                                   {"target", SECRET_SCHEMA_ATTRIBUTE_STRING},
+                                   {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
+                                  0,
+                                  nullptr,
+                                  nullptr,
+                                  nullptr,
+                                  nullptr,
+                                  nullptr,
+                                  nullptr,
+                                  nullptr};
   GError* error = nullptr;
   SecretValue* value = secret_password_lookup_binary_sync(
       &anySchema, nullptr, &error, "service", "com.kelvantor.sevarodesk", "account", "auth_token",
@@ -118,7 +131,8 @@ class SilentSecretService {
     EXPECT_NE(connection_, nullptr) << (error ? error->message : "");
     info_ = g_dbus_node_info_new_for_xml(
         "<node><interface name='org.freedesktop.DBus.Properties'>"
-        "<method name='GetAll'><arg type='s' direction='in'/><arg type='a{sv}' direction='out'/></method>"
+        "<method name='GetAll'><arg type='s' direction='in'/><arg type='a{sv}' "
+        "direction='out'/></method>"
         "</interface><interface name='org.freedesktop.Secret.Service'>"
         "<method name='OpenSession'><arg type='s' direction='in'/><arg type='v' direction='in'/>"
         "<arg type='v' direction='out'/><arg type='o' direction='out'/></method>"
@@ -131,7 +145,9 @@ class SilentSecretService {
           static_cast<std::vector<GDBusMethodInvocation*>*>(held)->push_back(
               G_DBUS_METHOD_INVOCATION(g_object_ref(invocation)));
         },
-        nullptr, nullptr, {}};
+        nullptr,
+        nullptr,
+        {}};
     for (int i = 0; info_->interfaces[i]; ++i) {
       g_dbus_connection_register_object(connection_, "/org/freedesktop/secrets",
                                         info_->interfaces[i], &vtable, &held_, nullptr, nullptr);

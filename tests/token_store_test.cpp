@@ -30,13 +30,17 @@ TEST(CredentialEntry, LimitsNameTheAttributeAndLimit) {
     const char* message;  // empty: within the limits
   } cases[] = {
       {"user name at 513", {ok, ok, ok, std::string(513, 'u'), "", ""}, ""},
-      {"user name at 514", {ok, ok, ok, std::string(514, 'u'), "", ""},
+      {"user name at 514",
+       {ok, ok, ok, std::string(514, 'u'), "", ""},
        "credential user name is longer than 513 bytes"},
-      {"target name at 32768", {ok, ok, std::string(32768, 't'), ok, "", ""},
+      {"target name at 32768",
+       {ok, ok, std::string(32768, 't'), ok, "", ""},
        "credential target name is longer than 32767 bytes"},
-      {"alias at 257", {ok, ok, ok, ok, std::string(257, 'a'), ""},
+      {"alias at 257",
+       {ok, ok, ok, ok, std::string(257, 'a'), ""},
        "credential target alias is longer than 256 bytes"},
-      {"comment at 257", {ok, ok, ok, ok, "", std::string(257, 'c')},
+      {"comment at 257",
+       {ok, ok, ok, ok, "", std::string(257, 'c')},
        "credential comment is longer than 256 bytes"},
   };
   for (const auto& c : cases) {

@@ -39,13 +39,28 @@ TEST(PlanLayout, ClampsSizeAndLimitsToTheUsableArea) {
     UsableArea area;
     LayoutPlan expected;
   } cases[] = {
-      {"sign-in on 1920x1080 @1.25", kSignIn, {1520, 792}, {{900, 580}, {900, 580}, LogicalSize{900, 580}}},
+      {"sign-in on 1920x1080 @1.25",
+       kSignIn,
+       {1520, 792},
+       {{900, 580}, {900, 580}, LogicalSize{900, 580}}},
       {"desk on 1920x1080 @1.25", kDesk, {1520, 792}, {{1200, 792}, {1200, 680}, std::nullopt}},
       {"desk on 1366x768", kDesk, {1350, 696}, {{1200, 696}, {1200, 680}, std::nullopt}},
-      {"desk on 1024x600: minimum cut to the area", kDesk, {1008, 528}, {{1008, 528}, {1008, 528}, std::nullopt}},
-      {"one null maximum means no maximum", {900, 580, 900, 580, 900, std::nullopt}, {1520, 792}, {{900, 580}, {900, 580}, std::nullopt}},
-      {"maximum cut to the area", {800, 600, 400, 300, 5000, 5000}, {1520, 792}, {{800, 600}, {400, 300}, LogicalSize{1520, 792}}},
-      {"wanted below the minimum grows to it", {500, 300, 900, 580, std::nullopt, std::nullopt}, {1520, 792}, {{900, 580}, {900, 580}, std::nullopt}},
+      {"desk on 1024x600: minimum cut to the area",
+       kDesk,
+       {1008, 528},
+       {{1008, 528}, {1008, 528}, std::nullopt}},
+      {"one null maximum means no maximum",
+       {900, 580, 900, 580, 900, std::nullopt},
+       {1520, 792},
+       {{900, 580}, {900, 580}, std::nullopt}},
+      {"maximum cut to the area",
+       {800, 600, 400, 300, 5000, 5000},
+       {1520, 792},
+       {{800, 600}, {400, 300}, LogicalSize{1520, 792}}},
+      {"wanted below the minimum grows to it",
+       {500, 300, 900, 580, std::nullopt, std::nullopt},
+       {1520, 792},
+       {{900, 580}, {900, 580}, std::nullopt}},
       {"no monitor: nothing is cut", kDesk, {}, {{1200, 800}, {1200, 680}, std::nullopt}},
   };
   for (const auto& c : cases) EXPECT_EQ(planLayout(c.request, c.area), c.expected) << c.name;
@@ -59,8 +74,8 @@ TEST(ApplyWindowLayout, RunsTheStepsInOrderOnTheMainWindow) {
 
   ASSERT_TRUE(applyWindowLayout(windows, kDesk));
 
-  const std::vector<std::string> steps{"unmaximize",      "setMaxInnerSize", "setMinInnerSize",
-                                       "setInnerSize",    "setMinInnerSize", "setMaxInnerSize",
+  const std::vector<std::string> steps{"unmaximize",   "setMaxInnerSize", "setMinInnerSize",
+                                       "setInnerSize", "setMinInnerSize", "setMaxInnerSize",
                                        "center"};
   EXPECT_EQ(window.calls, steps);
   EXPECT_FALSE(window.maximized);

@@ -44,7 +44,8 @@ void Application::onLoopReady() {
     platform_.requestExit(kExitFailure);
     return;
   }
-  if (auto window = platform_.createMainWindow(context_.mainWindow, context_.page, *this); !window) {
+  if (auto window = platform_.createMainWindow(context_.mainWindow, context_.page, *this);
+      !window) {
     std::cerr << "error while running the application: " << window.error() << '\n';
     platform_.requestExit(kExitFailure);
     return;

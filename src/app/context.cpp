@@ -64,8 +64,8 @@ std::expected<AppContext, std::string> buildContext(const ContextInputs& inputs)
   return AppContext{
       .mainWindow = kMainWindowConfig,
       .page = std::move(page),
-      .assets = assets::AssetServer(inputs.assets, assets::packagedPolicy(
-                                                       inputs.serviceHost, inputs.inlineScriptHashes)),
+      .assets = assets::AssetServer(
+          inputs.assets, assets::packagedPolicy(inputs.serviceHost, inputs.inlineScriptHashes)),
   };
 }
 

@@ -21,7 +21,7 @@ struct ContextInputs {
   std::span<const assets::EmbeddedAsset> assets{};
   std::span<const std::string_view> inlineScriptHashes{};
   std::string_view serviceHost{};  // host:port
-  bool devServer = false;        // page from the local development server
+  bool devServer = false;          // page from the local development server
 };
 
 // Everything start-up needs before the event loop exists.

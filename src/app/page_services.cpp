@@ -52,7 +52,9 @@ std::expected<void, std::string> addPageServices(bridge::Dispatcher& dispatcher,
              w.setInnerSize({args["width"].get<double>(), args["height"].get<double>()}));
        }},
       {"window.setResizable",
-       [](Window& w, Json& args) { return fromWindowResult(w.setResizable(args["value"].get<bool>())); }},
+       [](Window& w, Json& args) {
+         return fromWindowResult(w.setResizable(args["value"].get<bool>()));
+       }},
       {"window.startDragging",
        [](Window& w, Json&) { return fromWindowResult(w.startDragging()); }},
       {"window.isMaximized", [](Window& w, Json&) -> CallResult { return w.isMaximized(); }},
@@ -81,7 +83,8 @@ std::expected<void, std::string> addPageServices(bridge::Dispatcher& dispatcher,
   for (const auto& [name, action] : windowActions) {
     auto handler = [&windows, action](Json& args) -> CallResult {
       Window* window = windows.findWindow(kMainWindowLabel);
-      if (!window) return std::unexpected("window " + std::string(kMainWindowLabel) + " does not exist");
+      if (!window)
+        return std::unexpected("window " + std::string(kMainWindowLabel) + " does not exist");
       return action(*window, args);
     };
     if (auto added = dispatcher.addHandler(name, handler); !added) return added;
@@ -94,7 +97,8 @@ std::expected<void, std::string> addPageServices(bridge::Dispatcher& dispatcher,
       {"window.isMinimizable", config.minimizable},
       {"window.isClosable", config.closable},
       {"window.getAllWindows", Json::array({config.label})},
-      {"webview.getAllWebviews", Json::array({{{"label", config.label}, {"windowLabel", config.label}}})},
+      {"webview.getAllWebviews",
+       Json::array({{{"label", config.label}, {"windowLabel", config.label}}})},
       {"webview.position", toJson(LogicalPosition{0, 0})},  // the web view fills its window
       {"app.version", kVersion},
       {"app.identifier", kIdentifier},

@@ -29,7 +29,8 @@ class PageHost {
   virtual ~PageHost() = default;
   virtual std::expected<assets::AssetResponse, std::string> serveAsset(std::string_view path) = 0;
   // Answers one bridge message with the reply text.
-  virtual std::string handleBridgeMessage(const bridge::Caller& caller, std::string_view message) = 0;
+  virtual std::string handleBridgeMessage(const bridge::Caller& caller,
+                                          std::string_view message) = 0;
   // The user or the page asked the window to close; false refuses the close.
   virtual bool onCloseRequested(Window& window) = 0;
   virtual void onResized(Window& window, LogicalSize innerSize) = 0;

@@ -119,7 +119,8 @@ int main(int argc, char** argv) try {
   out << "};\n\n";
   const auto scripts = sevaro::assets::inlineScriptsOf(entry->data);
   out << "constexpr std::string_view kInlineScriptHashes[] = {\n";
-  for (auto script : scripts) out << "    " << quoted(sevaro::assets::cspHashSource(script)) << ",\n";
+  for (auto script : scripts)
+    out << "    " << quoted(sevaro::assets::cspHashSource(script)) << ",\n";
   // An empty array is not valid C++; a span over no element stands in for it.
   out << (scripts.empty() ? "    \"\",\n" : "") << "};\n\n}  // namespace\n\n";
   out << "std::span<const EmbeddedAsset> embeddedAssets() { return kAssets; }\n\n"

@@ -101,7 +101,8 @@ std::string cspHashSource(std::string_view text) {
   unsigned int digestSize = 0;
   EVP_Digest(text.data(), text.size(), digest.data(), &digestSize, EVP_sha256(), nullptr);
   std::array<unsigned char, 4 * ((EVP_MAX_MD_SIZE + 2) / 3) + 1> encoded{};
-  const int encodedSize = EVP_EncodeBlock(encoded.data(), digest.data(), static_cast<int>(digestSize));
+  const int encodedSize =
+      EVP_EncodeBlock(encoded.data(), digest.data(), static_cast<int>(digestSize));
   return "'sha256-" + std::string(reinterpret_cast<const char*>(encoded.data()), encodedSize) + "'";
 }
 

@@ -68,8 +68,8 @@ std::expected<void, std::string> validateArguments(const OperationSpec& operatio
     const auto it = args.find(spec.name);
     if (it == args.end()) {
       if (spec.required) {
-        return std::unexpected(
-            std::string(operation.name) + ": missing required argument " + std::string(spec.name));
+        return std::unexpected(std::string(operation.name) + ": missing required argument " +
+                               std::string(spec.name));
       }
       continue;
     }
@@ -98,11 +98,14 @@ std::expected<void, std::string> Dispatcher::addHandler(std::string_view operati
 
 CallResult Dispatcher::dispatch(const Caller& caller, std::string_view operation, Json args) {
   if (!caller.mainFrame || caller.origin != appOrigin_ || originOf(caller.pageUri) != appOrigin_) {
-    return std::unexpected(std::string(operation) + ": refused, calls are accepted only from the main frame of " + appOrigin_);
+    return std::unexpected(std::string(operation) +
+                           ": refused, calls are accepted only from the main frame of " +
+                           appOrigin_);
   }
   const OperationSpec* spec = findOperation(operation);
   if (!spec) return std::unexpected("unknown operation: " + std::string(operation));
-  if (!spec->allowed) return std::unexpected("operation " + std::string(operation) + " is not allowed");
+  if (!spec->allowed)
+    return std::unexpected("operation " + std::string(operation) + " is not allowed");
   const auto handler = handlers_.find(operation);
   if (handler == handlers_.end()) {
     return std::unexpected("operation " + std::string(operation) + " is not available");

@@ -31,11 +31,11 @@ std::expected<void, std::string> EventHub::addHandlers(Dispatcher& dispatcher) {
     }
     return nullptr;
   };
-  for (auto& [name, handler] : std::initializer_list<std::pair<std::string_view, Handler>>{
-           {"event.listen", listen},
-           {"event.unlisten", unlisten},
-           {"event.emit", emitEvent},
-           {"event.emitTo", emitTo}}) {
+  for (auto& [name, handler] :
+       std::initializer_list<std::pair<std::string_view, Handler>>{{"event.listen", listen},
+                                                                   {"event.unlisten", unlisten},
+                                                                   {"event.emit", emitEvent},
+                                                                   {"event.emitTo", emitTo}}) {
     if (auto added = dispatcher.addHandler(name, handler); !added) return added;
   }
   return {};
@@ -44,7 +44,7 @@ std::expected<void, std::string> EventHub::addHandlers(Dispatcher& dispatcher) {
 void EventHub::emit(std::string_view event, const Json& payload) {
   if (!isListened(event)) return;
   sink_(Json{{"event", event}, {"payload", payload}}.dump(-1, ' ', false,
-                                                           Json::error_handler_t::replace));
+                                                          Json::error_handler_t::replace));
 }
 
 bool EventHub::isListened(std::string_view event) const { return listeners_.contains(event); }

@@ -8,9 +8,9 @@ constexpr std::span<const ArgSpec> none{};
 
 constexpr ArgSpec kSaveToken[] = {{"token", ArgType::String, true, false}};
 constexpr ArgSpec kApplyWindowLayout[] = {
-    {"width", ArgType::Number, true, false},     {"height", ArgType::Number, true, false},
-    {"minWidth", ArgType::Number, true, false},  {"minHeight", ArgType::Number, true, false},
-    {"maxWidth", ArgType::Number, false, true},  {"maxHeight", ArgType::Number, false, true},
+    {"width", ArgType::Number, true, false},    {"height", ArgType::Number, true, false},
+    {"minWidth", ArgType::Number, true, false}, {"minHeight", ArgType::Number, true, false},
+    {"maxWidth", ArgType::Number, false, true}, {"maxHeight", ArgType::Number, false, true},
 };
 constexpr ArgSpec kSetSize[] = {{"width", ArgType::Number, true, false},
                                 {"height", ArgType::Number, true, false}};

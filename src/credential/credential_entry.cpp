@@ -11,17 +11,22 @@ namespace {
 constexpr std::string_view kComment = "Sevaro token store 0.1.0";
 
 CredentialError tooLong(std::string_view attribute, std::size_t limit) {
-  return {CredentialError::Kind::TooLong,
-          "credential " + std::string(attribute) + " is longer than " + std::to_string(limit) + " bytes"};
+  return {CredentialError::Kind::TooLong, "credential " + std::string(attribute) +
+                                              " is longer than " + std::to_string(limit) +
+                                              " bytes"};
 }
 
 }  // namespace
 
 std::expected<void, CredentialError> checkLimits(const CredentialEntry& entry) {
-  if (entry.userName.size() > kMaxUserNameBytes) return std::unexpected(tooLong("user name", kMaxUserNameBytes));
-  if (entry.targetName.size() > kMaxTargetNameBytes) return std::unexpected(tooLong("target name", kMaxTargetNameBytes));
-  if (entry.targetAlias.size() > kMaxTargetAliasBytes) return std::unexpected(tooLong("target alias", kMaxTargetAliasBytes));
-  if (entry.comment.size() > kMaxCommentBytes) return std::unexpected(tooLong("comment", kMaxCommentBytes));
+  if (entry.userName.size() > kMaxUserNameBytes)
+    return std::unexpected(tooLong("user name", kMaxUserNameBytes));
+  if (entry.targetName.size() > kMaxTargetNameBytes)
+    return std::unexpected(tooLong("target name", kMaxTargetNameBytes));
+  if (entry.targetAlias.size() > kMaxTargetAliasBytes)
+    return std::unexpected(tooLong("target alias", kMaxTargetAliasBytes));
+  if (entry.comment.size() > kMaxCommentBytes)
+    return std::unexpected(tooLong("comment", kMaxCommentBytes));
   return {};
 }
 

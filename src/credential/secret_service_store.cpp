@@ -10,16 +10,22 @@ namespace sevaro::credential {
 
 namespace {
 
-const SecretSchema kSchema = {
-    "com.kelvantor.sevarodesk.Credential",
-    SECRET_SCHEMA_NONE,
-    {
-        {"service", SECRET_SCHEMA_ATTRIBUTE_STRING},
-        {"account", SECRET_SCHEMA_ATTRIBUTE_STRING},
-        {"target", SECRET_SCHEMA_ATTRIBUTE_STRING},
-        {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING},
-    },
-    0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+const SecretSchema kSchema = {"com.kelvantor.sevarodesk.Credential",
+                              SECRET_SCHEMA_NONE,
+                              {
+                                  {"service", SECRET_SCHEMA_ATTRIBUTE_STRING},
+                                  {"account", SECRET_SCHEMA_ATTRIBUTE_STRING},
+                                  {"target", SECRET_SCHEMA_ATTRIBUTE_STRING},
+                                  {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING},
+                              },
+                              0,
+                              nullptr,
+                              nullptr,
+                              nullptr,
+                              nullptr,
+                              nullptr,
+                              nullptr,
+                              nullptr};
 
 struct HashTableUnref {
   void operator()(GHashTable* table) const { g_hash_table_unref(table); }
@@ -71,7 +77,11 @@ std::shared_ptr<Request> runBounded(GMainContext* context, std::chrono::millisec
   bool timedOut = false;
   GSource* timer = g_timeout_source_new(static_cast<guint>(timeout.count()));
   g_source_set_callback(
-      timer, [](gpointer flag) { *static_cast<bool*>(flag) = true; return G_SOURCE_REMOVE; },
+      timer,
+      [](gpointer flag) {
+        *static_cast<bool*>(flag) = true;
+        return G_SOURCE_REMOVE;
+      },
       &timedOut, nullptr);
   g_source_attach(timer, context);
   while (!request->done && !timedOut) g_main_context_iteration(context, TRUE);
@@ -109,34 +119,38 @@ std::expected<void, CredentialError> SecretServiceStore::write(const CredentialE
                                                                std::span<const std::uint8_t> blob) {
   if (auto ok = checkLimits(entry); !ok) return ok;
   // Copied into libsecret's own memory, which it wipes on release.
-  SecretValue* value = secret_value_new(reinterpret_cast<const gchar*>(blob.data()),
-                                        static_cast<gssize>(blob.size()), "application/octet-stream");
+  SecretValue* value =
+      secret_value_new(reinterpret_cast<const gchar*>(blob.data()),
+                       static_cast<gssize>(blob.size()), "application/octet-stream");
   const Attributes attributes = attributesOf(entry);
   const std::string label = "Sevaro " + entry.targetName;
-  auto request = runBounded(context_, timeout_, [&](GCancellable* c, GAsyncReadyCallback cb, gpointer d) {
-    secret_password_storev_binary(&kSchema, attributes.get(), SECRET_COLLECTION_DEFAULT,
-                                  label.c_str(), value, c, cb, d);
-  });
+  auto request =
+      runBounded(context_, timeout_, [&](GCancellable* c, GAsyncReadyCallback cb, gpointer d) {
+        secret_password_storev_binary(&kSchema, attributes.get(), SECRET_COLLECTION_DEFAULT,
+                                      label.c_str(), value, c, cb, d);
+      });
   secret_value_unref(value);
   if (!request) return std::unexpected(timedOut());
   GError* error = nullptr;
-  if (!secret_password_store_finish(request->result, &error)) return std::unexpected(errorOf(error));
+  if (!secret_password_store_finish(request->result, &error))
+    return std::unexpected(errorOf(error));
   return {};
 }
 
 std::expected<SecureBytes, CredentialError> SecretServiceStore::read(const CredentialEntry& entry) {
   if (auto ok = checkLimits(entry); !ok) return std::unexpected(ok.error());
   const Attributes attributes = attributesOf(entry);
-  auto request = runBounded(context_, timeout_, [&](GCancellable* c, GAsyncReadyCallback cb, gpointer d) {
-    secret_password_lookupv(&kSchema, attributes.get(), c, cb, d);
-  });
+  auto request =
+      runBounded(context_, timeout_, [&](GCancellable* c, GAsyncReadyCallback cb, gpointer d) {
+        secret_password_lookupv(&kSchema, attributes.get(), c, cb, d);
+      });
   if (!request) return std::unexpected(timedOut());
   GError* error = nullptr;
   SecretValue* value = secret_password_lookup_binary_finish(request->result, &error);
   if (error) return std::unexpected(errorOf(error));
   if (!value) {
-    return std::unexpected(CredentialError{CredentialError::Kind::NoEntry,
-                                           "no credential entry " + entry.targetName});
+    return std::unexpected(
+        CredentialError{CredentialError::Kind::NoEntry, "no credential entry " + entry.targetName});
   }
   gsize size = 0;
   const gchar* secret = secret_value_get(value, &size);
@@ -148,16 +162,17 @@ std::expected<SecureBytes, CredentialError> SecretServiceStore::read(const Crede
 std::expected<void, CredentialError> SecretServiceStore::remove(const CredentialEntry& entry) {
   if (auto ok = checkLimits(entry); !ok) return ok;
   const Attributes attributes = attributesOf(entry);
-  auto request = runBounded(context_, timeout_, [&](GCancellable* c, GAsyncReadyCallback cb, gpointer d) {
-    secret_password_clearv(&kSchema, attributes.get(), c, cb, d);
-  });
+  auto request =
+      runBounded(context_, timeout_, [&](GCancellable* c, GAsyncReadyCallback cb, gpointer d) {
+        secret_password_clearv(&kSchema, attributes.get(), c, cb, d);
+      });
   if (!request) return std::unexpected(timedOut());
   GError* error = nullptr;
   const bool removed = secret_password_clear_finish(request->result, &error);
   if (error) return std::unexpected(errorOf(error));
   if (!removed) {
-    return std::unexpected(CredentialError{CredentialError::Kind::NoEntry,
-                                           "no credential entry " + entry.targetName});
+    return std::unexpected(
+        CredentialError{CredentialError::Kind::NoEntry, "no credential entry " + entry.targetName});
   }
   return {};
 }

@@ -15,9 +15,10 @@ int main() {
   const auto table = sevaro::assets::embeddedAssets();
   const auto largest = std::ranges::max_element(
       table, {}, [](const sevaro::assets::EmbeddedAsset& asset) { return asset.size; });
-  auto context = sevaro::app::buildContext({.assets = table,
-                                            .inlineScriptHashes = sevaro::assets::embeddedInlineScriptHashes(),
-                                            .serviceHost = sevaro::build::kServiceHost});
+  auto context =
+      sevaro::app::buildContext({.assets = table,
+                                 .inlineScriptHashes = sevaro::assets::embeddedInlineScriptHashes(),
+                                 .serviceHost = sevaro::build::kServiceHost});
   if (!context) {
     std::fprintf(stderr, "%s\n", context.error().c_str());
     return 1;

@@ -33,7 +33,8 @@ std::string utf8Title(Display* display, Window window) {
   const Atom name = XInternAtom(display, "_NET_WM_NAME", False);
   const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
   if (XGetWindowProperty(display, window, name, 0, 1024, False, utf8, &type, &format, &count,
-                         &remaining, &data) != Success || !data) {
+                         &remaining, &data) != Success ||
+      !data) {
     return {};
   }
   std::string title(reinterpret_cast<char*>(data), count);
@@ -124,7 +125,9 @@ int main(int argc, char** argv) {
     XEvent event;
     XNextEvent(display, &event);
     if (event.type == MapNotify && utf8Title(display, event.xmap.window) == title) {
-      startupMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+      startupMs =
+          std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started)
+              .count();
     }
   }
   long pss = 0;

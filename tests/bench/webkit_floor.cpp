@@ -9,8 +9,9 @@
 
 namespace {
 
-constexpr char kPage[] = "<!doctype html><html><head><title>floor</title></head>"
-                         "<body><p>Sevaro floor</p></body></html>";
+constexpr char kPage[] =
+    "<!doctype html><html><head><title>floor</title></head>"
+    "<body><p>Sevaro floor</p></body></html>";
 
 void servePage(WebKitURISchemeRequest* request, gpointer) {
   GInputStream* stream = g_memory_input_stream_new_from_data(kPage, sizeof kPage - 1, nullptr);
@@ -37,8 +38,9 @@ int main(int argc, char** argv) {
 
   GtkWidget* view = webkit_web_view_new_with_context(context);
   if (!accelerated) {
-    webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(WEBKIT_WEB_VIEW(view)),
-                                                     WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+    webkit_settings_set_hardware_acceleration_policy(
+        webkit_web_view_get_settings(WEBKIT_WEB_VIEW(view)),
+        WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   }
   gtk_container_add(GTK_CONTAINER(window), view);
   gtk_widget_show(view);

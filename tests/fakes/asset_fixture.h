@@ -21,8 +21,8 @@ class AssetFixture {
       std::string compressed(BrotliEncoderMaxCompressedSize(content.size()), '\0');
       std::size_t size = compressed.size();
       BrotliEncoderCompress(BROTLI_DEFAULT_QUALITY, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC,
-                            content.size(), reinterpret_cast<const uint8_t*>(content.data()),
-                            &size, reinterpret_cast<uint8_t*>(compressed.data()));
+                            content.size(), reinterpret_cast<const uint8_t*>(content.data()), &size,
+                            reinterpret_cast<uint8_t*>(compressed.data()));
       compressed.resize(size);
       entries_.push_back({path, std::move(compressed), content.size()});
     }

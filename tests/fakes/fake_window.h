@@ -26,17 +26,38 @@ class FakeWindow : public app::Window {
   std::vector<std::string> deliveredEvents;
 
   std::string_view label() const override { return "main"; }
-  app::WindowResult show() override { return record("show", [&] { visible = true; }); }
-  app::WindowResult hide() override { return record("hide", [&] { visible = false; }); }
-  app::WindowResult requestClose() override { return record("requestClose", [] {}); }
-  app::WindowResult minimize() override { return record("minimize", [&] { minimized = true; }); }
-  app::WindowResult unminimize() override { return record("unminimize", [&] { minimized = false; }); }
-  app::WindowResult maximize() override { return record("maximize", [&] { maximized = true; }); }
-  app::WindowResult unmaximize() override { return record("unmaximize", [&] { maximized = false; }); }
-  app::WindowResult focus() override { return record("focus", [] {}); }
-  app::WindowResult center() override { return record("center", [] {}); }
+  app::WindowResult show() override {
+    return record("show", [&] { visible = true; });
+  }
+  app::WindowResult hide() override {
+    return record("hide", [&] { visible = false; });
+  }
+  app::WindowResult requestClose() override {
+    return record("requestClose", [] {});
+  }
+  app::WindowResult minimize() override {
+    return record("minimize", [&] { minimized = true; });
+  }
+  app::WindowResult unminimize() override {
+    return record("unminimize", [&] { minimized = false; });
+  }
+  app::WindowResult maximize() override {
+    return record("maximize", [&] { maximized = true; });
+  }
+  app::WindowResult unmaximize() override {
+    return record("unmaximize", [&] { maximized = false; });
+  }
+  app::WindowResult focus() override {
+    return record("focus", [] {});
+  }
+  app::WindowResult center() override {
+    return record("center", [] {});
+  }
   app::WindowResult setInnerSize(app::LogicalSize s) override {
-    return record("setInnerSize", [&] { size = s; maximized = false; });
+    return record("setInnerSize", [&] {
+      size = s;
+      maximized = false;
+    });
   }
   app::WindowResult setMinInnerSize(std::optional<app::LogicalSize> s) override {
     return record("setMinInnerSize", [&] { minSize = s; });
@@ -44,8 +65,12 @@ class FakeWindow : public app::Window {
   app::WindowResult setMaxInnerSize(std::optional<app::LogicalSize> s) override {
     return record("setMaxInnerSize", [&] { maxSize = s; });
   }
-  app::WindowResult setResizable(bool) override { return record("setResizable", [] {}); }
-  app::WindowResult startDragging() override { return record("startDragging", [] {}); }
+  app::WindowResult setResizable(bool) override {
+    return record("setResizable", [] {});
+  }
+  app::WindowResult startDragging() override {
+    return record("startDragging", [] {});
+  }
 
   bool isVisible() const override { return visible; }
   bool isMaximized() const override { return maximized; }

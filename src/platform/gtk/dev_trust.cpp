@@ -42,16 +42,17 @@ bool trustServiceCertificate(WebKitWebContext* context, std::string_view trusted
   g_socket_client_set_timeout(client.get(), kProbeTimeoutSeconds);
   GObjectPtr<GSocketConnection> connection(
       g_socket_client_connect(client.get(), identity.get(), nullptr, &error));
-  GObjectPtr<GIOStream> tls(
-      connection ? g_tls_client_connection_new(G_IO_STREAM(connection.get()), identity.get(), &error)
-                 : nullptr);
+  GObjectPtr<GIOStream> tls(connection ? g_tls_client_connection_new(G_IO_STREAM(connection.get()),
+                                                                     identity.get(), &error)
+                                       : nullptr);
   Verification verification{trusted.get(), identity.get()};
   if (tls) {
     g_signal_connect(tls.get(), "accept-certificate", G_CALLBACK(acceptIfTrusted), &verification);
     if (!g_tls_connection_handshake(G_TLS_CONNECTION(tls.get()), nullptr, &error)) tls.reset();
   }
   if (!tls) {
-    std::cerr << "sevaro: service at " << hostPort << " not trusted yet: " << error->message << '\n';
+    std::cerr << "sevaro: service at " << hostPort << " not trusted yet: " << error->message
+              << '\n';
     g_error_free(error);
     return false;
   }

@@ -15,7 +15,9 @@ namespace {
 // X11 cannot make windows larger than this.
 constexpr double kMaxWindowPixels = 32767;
 
-int toPixels(double logical) { return static_cast<int>(std::lround(std::clamp(logical, 1.0, kMaxWindowPixels))); }
+int toPixels(double logical) {
+  return static_cast<int>(std::lround(std::clamp(logical, 1.0, kMaxWindowPixels)));
+}
 
 bool isEditingAction(WebKitContextMenuAction action) {
   switch (action) {
@@ -271,7 +273,9 @@ app::LogicalPosition GtkMainWindow::outerPosition() const {
   return {static_cast<double>(frame.x), static_cast<double>(frame.y)};
 }
 
-double GtkMainWindow::scaleFactor() const { return gtk_widget_get_scale_factor(GTK_WIDGET(window_)); }
+double GtkMainWindow::scaleFactor() const {
+  return gtk_widget_get_scale_factor(GTK_WIDGET(window_));
+}
 
 std::string GtkMainWindow::title() const {
   const char* text = gtk_window_get_title(window_);
@@ -287,7 +291,7 @@ app::Theme GtkMainWindow::theme() const {
   g_free(themeName);
   std::ranges::transform(name, name.begin(), [](unsigned char c) { return std::tolower(c); });
   return preferDark || name.find("dark") != std::string::npos ? app::Theme::Dark
-                                                               : app::Theme::Light;
+                                                              : app::Theme::Light;
 }
 
 std::expected<std::optional<app::MonitorInfo>, std::string> GtkMainWindow::currentMonitor() const {
@@ -328,7 +332,8 @@ void GtkMainWindow::onDestroy(GtkWidget*, gpointer data) {
 
 gboolean GtkMainWindow::onConfigure(GtkWidget*, GdkEventConfigure* event, gpointer data) {
   auto* self = static_cast<GtkMainWindow*>(data);
-  const app::LogicalSize size{static_cast<double>(event->width), static_cast<double>(event->height)};
+  const app::LogicalSize size{static_cast<double>(event->width),
+                              static_cast<double>(event->height)};
   if (size != self->lastSize_) {
     self->lastSize_ = size;
     self->host_.onResized(*self, size);

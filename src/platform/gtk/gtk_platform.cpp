@@ -29,8 +29,8 @@ constexpr std::string_view kMissingRuntimeMessage =
 
 GtkPlatform::GtkPlatform(int argc, char** argv) : arguments_(argv, argv + argc) {
   // Only test builds listen to WebDriver; the program has no options of its own.
-  drivenByWebDriver_ =
-      build::kTestAutomation && std::ranges::find(arguments_, kAutomationArgument) != arguments_.end();
+  drivenByWebDriver_ = build::kTestAutomation &&
+                       std::ranges::find(arguments_, kAutomationArgument) != arguments_.end();
 }
 
 GtkPlatform::~GtkPlatform() {
@@ -46,7 +46,8 @@ std::expected<void, std::string> GtkPlatform::runOnThreadWithStack(
 std::expected<void, std::string> GtkPlatform::createEventLoop() {
   g_set_prgname(app::kIdentifier.data());
   g_set_application_name(app::kProductName.data());
-  if (!gtk_init_check(nullptr, nullptr)) return std::unexpected(std::string("cannot open the display"));
+  if (!gtk_init_check(nullptr, nullptr))
+    return std::unexpected(std::string("cannot open the display"));
   return {};
 }
 
@@ -94,7 +95,8 @@ std::expected<void, std::string> GtkPlatform::restart() {
 std::expected<void, std::string> GtkPlatform::checkWebRuntime() {
   for (auto helper : kWebKitHelpers) {
     const std::string path = std::string(kWebKitExecDir) + "/" + std::string(helper);
-    if (access(path.c_str(), X_OK) != 0) return std::unexpected(std::string(kMissingRuntimeMessage));
+    if (access(path.c_str(), X_OK) != 0)
+      return std::unexpected(std::string(kMissingRuntimeMessage));
   }
   return {};
 }
@@ -122,7 +124,8 @@ std::expected<app::Window*, std::string> GtkPlatform::createMainWindow(
 }
 
 app::Window* GtkPlatform::findWindow(std::string_view label) {
-  if (mainWindow_ && mainWindow_->exists() && mainWindow_->label() == label) return mainWindow_.get();
+  if (mainWindow_ && mainWindow_->exists() && mainWindow_->label() == label)
+    return mainWindow_.get();
   return nullptr;
 }
 

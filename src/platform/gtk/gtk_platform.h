@@ -16,8 +16,8 @@ class GtkPlatform : public app::Platform, public app::WindowFinder {
   GtkPlatform(int argc, char** argv);
   ~GtkPlatform() override;
 
-  std::expected<void, std::string> runOnThreadWithStack(
-      std::size_t stackBytes, const std::function<void()>& work) override;
+  std::expected<void, std::string> runOnThreadWithStack(std::size_t stackBytes,
+                                                        const std::function<void()>& work) override;
   std::expected<void, std::string> createEventLoop() override;
   int runEventLoop(const std::function<void()>& onReady) override;
   void requestExit(int code) override;

@@ -13,14 +13,17 @@ void* runWork(void* work) {
   return nullptr;
 }
 
-std::string osError(int error) { return std::strerror(error) + std::string(" (os error ") + std::to_string(error) + ")"; }
+std::string osError(int error) {
+  return std::strerror(error) + std::string(" (os error ") + std::to_string(error) + ")";
+}
 
 }  // namespace
 
 std::expected<void, std::string> runOnThreadWithStack(std::size_t stackBytes,
                                                       const std::function<void()>& work) {
   pthread_attr_t attributes;
-  if (int error = pthread_attr_init(&attributes); error != 0) return std::unexpected(osError(error));
+  if (int error = pthread_attr_init(&attributes); error != 0)
+    return std::unexpected(osError(error));
   struct AttributesGuard {
     pthread_attr_t& attributes;
     ~AttributesGuard() { pthread_attr_destroy(&attributes); }
@@ -29,8 +32,8 @@ std::expected<void, std::string> runOnThreadWithStack(std::size_t stackBytes,
     return std::unexpected(osError(error));
   }
   pthread_t thread;
-  if (int error = pthread_create(&thread, &attributes, runWork,
-                                 const_cast<std::function<void()>*>(&work));
+  if (int error =
+          pthread_create(&thread, &attributes, runWork, const_cast<std::function<void()>*>(&work));
       error != 0) {
     return std::unexpected(osError(error));
   }

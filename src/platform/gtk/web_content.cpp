@@ -41,8 +41,8 @@ std::string jsString(std::string_view text) {
 }
 
 // `world` nullptr is the page's own world.
-void addUserScript(WebKitUserContentManager* manager, const std::string& source,
-                   const char* world, const char* const* allowList) {
+void addUserScript(WebKitUserContentManager* manager, const std::string& source, const char* world,
+                   const char* const* allowList) {
   constexpr auto frames = WEBKIT_USER_CONTENT_INJECT_TOP_FRAME;
   constexpr auto time = WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START;
   auto* script = world ? webkit_user_script_new_for_world(source.c_str(), frames, time, world,
@@ -53,9 +53,7 @@ void addUserScript(WebKitUserContentManager* manager, const std::string& source,
 }
 
 // Only the app's own host is served; any other host of the scheme is another origin.
-bool isAppHost(const char* uri) {
-  return bridge::originOf(uri ? uri : "") == app::kAppOrigin;
-}
+bool isAppHost(const char* uri) { return bridge::originOf(uri ? uri : "") == app::kAppOrigin; }
 
 void finishWithError(WebKitURISchemeRequest* request, const std::string& message) {
   GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, message.c_str());
@@ -195,8 +193,8 @@ gboolean WebContent::onScriptMessage(WebKitUserContentManager*, JSCValue* messag
     caller.pageUri = self->hooks_.currentPageUri();
     caller.origin = stringProperty(message, "origin");
     GObjectPtr<JSCValue> mainFrame(jsc_value_object_get_property(message, "mainFrame"));
-    caller.mainFrame = mainFrame && jsc_value_is_boolean(mainFrame.get()) &&
-                       jsc_value_to_boolean(mainFrame.get());
+    caller.mainFrame =
+        mainFrame && jsc_value_is_boolean(mainFrame.get()) && jsc_value_to_boolean(mainFrame.get());
     std::string call = stringProperty(message, "call");
     answer = self->host_.handleBridgeMessage(caller, call);
     credential::secureZero(call);
