@@ -3,8 +3,8 @@
 // 8 concurrent keep-alive clients on loopback. Prints p50 and p99.
 #include <algorithm>
 #include <chrono>
-#include <ctime>
 #include <cstdio>
+#include <ctime>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <random>
@@ -40,13 +40,19 @@ json benchSeed(const std::string& password) {
   for (int area = 0; area < kAreas; ++area) {
     json tables = json::array();
     for (int t = 0; t < kTablesPerArea; ++t) {
-      const std::string name = std::string(1, static_cast<char>('A' + area)) + std::to_string(t + 1);
+      const std::string name =
+          std::string(1, static_cast<char>('A' + area)) + std::to_string(t + 1);
       tables.push_back({{"name", name}, {"capacity", 2 + (t % 4) * 2}});
       if (t % 2 == 0) {
-        reservations.push_back({{"tables", {name}}, {"mealPeriod", "lunch"}, {"day", 0},
-                                {"time", "12:00"}, {"customerName", "客人" + name},
-                                {"customerPhone", "13800138000"}, {"partySize", 2},
-                                {"notes", "bench"}, {"status", 1 + (t / 2) % 3},
+        reservations.push_back({{"tables", {name}},
+                                {"mealPeriod", "lunch"},
+                                {"day", 0},
+                                {"time", "12:00"},
+                                {"customerName", "客人" + name},
+                                {"customerPhone", "13800138000"},
+                                {"partySize", 2},
+                                {"notes", "bench"},
+                                {"status", 1 + (t / 2) % 3},
                                 {"createdBy", kPhone}});
       }
     }
@@ -57,7 +63,8 @@ json benchSeed(const std::string& password) {
           {"restaurants",
            {{{"name", "压测门店"},
              {"staff", {{{"phone", kPhone}, {"roleName", "店长"}, {"default", true}}}},
-             {"mealPeriods", {{{"key", "lunch"}, {"name", "午餐"}, {"sortOrder", 1}, {"default", true}}}},
+             {"mealPeriods",
+              {{{"key", "lunch"}, {"name", "午餐"}, {"sortOrder", 1}, {"default", true}}}},
              {"areas", areas},
              {"reservations", reservations}}}}};
 }
@@ -147,16 +154,16 @@ int main() {
     return 1;
   }
   const auto& store = (*profile)["restaurants"][0];
-  const std::string target = std::string(kSnapshotPath) +
-                             "?restaurantId=" + std::to_string(store["id"].get<long>()) +
-                             "&date=" + todayKey() + "&mealPeriodId=" +
-                             std::to_string(store["mealPeriods"][0]["meal_period_id"].get<long>());
+  const std::string target =
+      std::string(kSnapshotPath) + "?restaurantId=" + std::to_string(store["id"].get<long>()) +
+      "&date=" + todayKey() +
+      "&mealPeriodId=" + std::to_string(store["mealPeriods"][0]["meal_period_id"].get<long>());
 
   std::printf("snapshot call GET %s\n", kSnapshotPath);
   std::printf("store of %d tables in %d areas, %d of them holding a reservation\n",
               kAreas * kTablesPerArea, kAreas, kAreas * kTablesPerArea / 2);
-  std::printf("%-8s %-9s %-8s %-8s %-8s %-8s\n", "clients", "requests", "p50 ms", "p99 ms", "max ms",
-              "req/s");
+  std::printf("%-8s %-9s %-8s %-8s %-8s %-8s\n", "clients", "requests", "p50 ms", "p99 ms",
+              "max ms", "req/s");
   int failures = 0;
   double p99AtEight = 0;
   for (const int clients : {1, 8}) {

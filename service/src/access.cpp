@@ -19,8 +19,8 @@ const char* ownerQuery(Kind kind) {
 
 Result<void> requireRestaurant(db::Connection& connection, std::int64_t staffId,
                                std::int64_t restaurantId) {
-  auto query = connection.query(
-      "SELECT 1 FROM staff_restaurants WHERE staff_id = ? AND restaurant_id = ?");
+  auto query =
+      connection.query("SELECT 1 FROM staff_restaurants WHERE staff_id = ? AND restaurant_id = ?");
   query.bindAll(staffId, restaurantId);
   if (!query.step()) return std::unexpected(forbidden());
   return {};

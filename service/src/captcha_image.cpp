@@ -23,7 +23,11 @@ struct Colour {
 };
 
 constexpr std::array<Colour, 5> kInkColours = {{
-    {34, 60, 120}, {150, 40, 40}, {30, 110, 70}, {110, 50, 140}, {60, 60, 60},
+    {34, 60, 120},
+    {150, 40, 40},
+    {30, 110, 70},
+    {110, 50, 140},
+    {60, 60, 60},
 }};
 
 class Canvas {
@@ -38,7 +42,8 @@ class Canvas {
     auto* pixel = &image_.pixels[(static_cast<std::size_t>(y) * image_.width + x) * 3];
     const double channels[3] = {colour.r, colour.g, colour.b};
     for (int i = 0; i < 3; ++i) {
-      pixel[i] = static_cast<std::uint8_t>(std::lround(pixel[i] * (1 - alpha) + channels[i] * alpha));
+      pixel[i] =
+          static_cast<std::uint8_t>(std::lround(pixel[i] * (1 - alpha) + channels[i] * alpha));
     }
   }
 
@@ -74,8 +79,8 @@ void paintGlyph(Canvas& canvas, const Glyph& glyph, double left, double top, dou
   const double middle = top + kGlyphHeightPx / 2.0;
   const int slack = static_cast<int>(std::ceil(std::abs(shear) * kGlyphHeightPx / 2.0)) + 1;
   for (int y = static_cast<int>(top) - 1; y <= static_cast<int>(top) + kGlyphHeightPx + 1; ++y) {
-    for (int x = static_cast<int>(left) - slack; x <= static_cast<int>(left) + kGlyphWidthPx + slack;
-         ++x) {
+    for (int x = static_cast<int>(left) - slack;
+         x <= static_cast<int>(left) + kGlyphWidthPx + slack; ++x) {
       int covered = 0;
       for (int sy = 0; sy < kSamplesPerAxis; ++sy) {
         for (int sx = 0; sx < kSamplesPerAxis; ++sx) {
@@ -117,8 +122,8 @@ png::RgbImage draw(std::string_view code) {
   for (std::size_t i = 0; i < code.size(); ++i) {
     const auto glyph = glyphFor(code[i]);
     if (!glyph) continue;
-    const double left = kMarginPx + slotWidth * i + (slotWidth - kGlyphWidthPx) / 2 +
-                        randomBetween(-3, 3);
+    const double left =
+        kMarginPx + slotWidth * i + (slotWidth - kGlyphWidthPx) / 2 + randomBetween(-3, 3);
     const double top = (kImageHeightPx - kGlyphHeightPx) / 2.0 + randomBetween(-9, 9);
     const Colour ink = kInkColours[crypto::randomBelow(kInkColours.size())];
     paintGlyph(canvas, *glyph, left, top, randomBetween(-0.22, 0.22), ink);

@@ -38,8 +38,7 @@ Store::Store(std::optional<std::string> fixedCode) : fixedCode_(std::move(fixedC
 Issued Store::issue() {
   const std::string code = fixedCode_ ? *fixedCode_ : randomCode();
   const auto png = png::encode(draw(code));
-  Issued issued{crypto::randomHex(kCaptchaIdBytes),
-                "data:image/png;base64," + crypto::base64(png)};
+  Issued issued{crypto::randomHex(kCaptchaIdBytes), "data:image/png;base64," + crypto::base64(png)};
 
   const auto now = std::chrono::steady_clock::now();
   std::lock_guard lock(mutex_);

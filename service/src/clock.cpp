@@ -39,9 +39,10 @@ std::string todayKey() { return dateKeyFromToday(0); }
 
 std::string dateKeyFromToday(int days) {
   const std::tm local = localNow();
-  const std::chrono::year_month_day today{std::chrono::year(local.tm_year + 1900),
-                                          std::chrono::month(static_cast<unsigned>(local.tm_mon + 1)),
-                                          std::chrono::day(static_cast<unsigned>(local.tm_mday))};
+  const std::chrono::year_month_day today{
+      std::chrono::year(local.tm_year + 1900),
+      std::chrono::month(static_cast<unsigned>(local.tm_mon + 1)),
+      std::chrono::day(static_cast<unsigned>(local.tm_mday))};
   return formatDate(std::chrono::sys_days(today) + std::chrono::days(days));
 }
 

@@ -24,7 +24,8 @@ Result<StoreDay> storeDay(Call& call) {
   if (!restaurantId) return std::unexpected(restaurantId.error());
   auto date = input::requiredQueryDate(call.request, "date");
   if (!date) return std::unexpected(date.error());
-  if (auto allowed = access::requireRestaurant(*call.database, call.staffId, *restaurantId); !allowed) {
+  if (auto allowed = access::requireRestaurant(*call.database, call.staffId, *restaurantId);
+      !allowed) {
     return std::unexpected(allowed.error());
   }
   return StoreDay{*restaurantId, std::move(*date)};
@@ -50,12 +51,14 @@ Result<table_views::Scope> tableScope(Call& call, bool withCategory) {
   if (!day) return std::unexpected(day.error());
 
   if (*mealPeriodId) {
-    if (auto valid = requireMealPeriodOf(*call.database, day->restaurantId, **mealPeriodId); !valid) {
+    if (auto valid = requireMealPeriodOf(*call.database, day->restaurantId, **mealPeriodId);
+        !valid) {
       return std::unexpected(valid.error());
     }
   }
   if (*categoryId) {
-    auto owner = access::restaurantOf(*call.database, call.staffId, access::Kind::Category, **categoryId);
+    auto owner =
+        access::restaurantOf(*call.database, call.staffId, access::Kind::Category, **categoryId);
     if (!owner) return std::unexpected(owner.error());
     if (*owner != day->restaurantId) {
       return std::unexpected(invalidValue("区域不属于该门店", "categoryId"));
@@ -67,7 +70,8 @@ Result<table_views::Scope> tableScope(Call& call, bool withCategory) {
 Result<json> setDefaultRestaurant(Call& call) {
   auto restaurantId = input::pathId(call.request.matches[1].str(), "restaurantId");
   if (!restaurantId) return std::unexpected(restaurantId.error());
-  if (auto allowed = access::requireRestaurant(*call.database, call.staffId, *restaurantId); !allowed) {
+  if (auto allowed = access::requireRestaurant(*call.database, call.staffId, *restaurantId);
+      !allowed) {
     return std::unexpected(allowed.error());
   }
   staff::setDefaultRestaurant(*call.database, call.staffId, *restaurantId);
@@ -104,7 +108,8 @@ Handler advanceReservation(reservations::Step step) {
 Result<json> categories(Call& call) {
   auto restaurantId = input::requiredQueryId(call.request, "restaurantId");
   if (!restaurantId) return std::unexpected(restaurantId.error());
-  if (auto allowed = access::requireRestaurant(*call.database, call.staffId, *restaurantId); !allowed) {
+  if (auto allowed = access::requireRestaurant(*call.database, call.staffId, *restaurantId);
+      !allowed) {
     return std::unexpected(allowed.error());
   }
   return table_views::categories(*call.database, *restaurantId);
@@ -125,13 +130,15 @@ Result<json> statisticsOfDay(Call& call) {
 Result<std::string> snapshot(Call& call) {
   auto scope = tableScope(call, /*withCategory=*/false);
   if (!scope) return std::unexpected(scope.error());
-  return table_views::categoriesWithTables(*call.database, *scope, "tables", /*markReserved=*/false);
+  return table_views::categoriesWithTables(*call.database, *scope, "tables",
+                                           /*markReserved=*/false);
 }
 
 Result<std::string> tree(Call& call) {
   auto scope = tableScope(call, /*withCategory=*/false);
   if (!scope) return std::unexpected(scope.error());
-  return table_views::categoriesWithTables(*call.database, *scope, "children", /*markReserved=*/true);
+  return table_views::categoriesWithTables(*call.database, *scope, "children",
+                                           /*markReserved=*/true);
 }
 
 Result<std::string> tableList(Call& call) {

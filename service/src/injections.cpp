@@ -81,7 +81,8 @@ std::optional<Injection> Injections::take(const std::string& method, const std::
   std::lock_guard lock(mutex_);
   auto found = byPathAndMethod_.find({path, method});
   // A preflight is not the call itself: only an injection naming OPTIONS applies to it.
-  if (found == byPathAndMethod_.end() && method != "OPTIONS") found = byPathAndMethod_.find({path, ""});
+  if (found == byPathAndMethod_.end() && method != "OPTIONS")
+    found = byPathAndMethod_.find({path, ""});
   if (found == byPathAndMethod_.end()) return std::nullopt;
   Injection injection = found->second;
   if (found->second.times && --*found->second.times == 0) byPathAndMethod_.erase(found);

@@ -66,7 +66,8 @@ std::expected<std::string, std::string> parseFixedCaptcha(const std::string& tex
 }  // namespace
 
 bool wantsHelp(std::span<const std::string> arguments) {
-  return std::ranges::any_of(arguments, [](const std::string& a) { return a == "--help" || a == "-h"; });
+  return std::ranges::any_of(arguments,
+                             [](const std::string& a) { return a == "--help" || a == "-h"; });
 }
 
 std::string usageText() {

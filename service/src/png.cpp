@@ -15,7 +15,8 @@ constexpr std::uint8_t kColourTypeRgb = 2;
 constexpr std::uint8_t kFilterNone = 0;
 
 void appendBigEndian(std::vector<std::uint8_t>& out, std::uint32_t value) {
-  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(value >> shift));
+  for (int shift = 24; shift >= 0; shift -= 8)
+    out.push_back(static_cast<std::uint8_t>(value >> shift));
 }
 
 void appendChunk(std::vector<std::uint8_t>& out, std::string_view type,
@@ -52,7 +53,8 @@ std::vector<std::uint8_t> encode(const RgbImage& image) {
   std::vector<std::uint8_t> header;
   appendBigEndian(header, static_cast<std::uint32_t>(image.width));
   appendBigEndian(header, static_cast<std::uint32_t>(image.height));
-  header.insert(header.end(), {kBitDepth, kColourTypeRgb, 0, 0, 0});  // deflate, adaptive, no interlace
+  header.insert(header.end(),
+                {kBitDepth, kColourTypeRgb, 0, 0, 0});  // deflate, adaptive, no interlace
 
   std::vector<std::uint8_t> out(kSignature.begin(), kSignature.end());
   appendChunk(out, "IHDR", header);

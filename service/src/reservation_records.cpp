@@ -33,8 +33,8 @@ json fromRow(const db::Query& row) {
        {{"id", row.integer(11)},
         {"name", row.text(12)},
         {"category", {{"id", row.integer(13)}, {"name", row.text(14)}}}}},
-      {"createdBy", row.isNull(15) ? json(nullptr)
-                                   : json{{"id", row.integer(15)}, {"realName", row.text(16)}}},
+      {"createdBy",
+       row.isNull(15) ? json(nullptr) : json{{"id", row.integer(15)}, {"realName", row.text(16)}}},
   };
 }
 

@@ -111,7 +111,8 @@ int currentStatus(db::Connection& connection, std::int64_t reservationId) {
 
 Result<json> create(db::Connection& connection, std::int64_t staffId,
                     const reservation_input::NewBooking& booking) {
-  if (auto allowed = access::requireRestaurant(connection, staffId, booking.restaurantId); !allowed) {
+  if (auto allowed = access::requireRestaurant(connection, staffId, booking.restaurantId);
+      !allowed) {
     return std::unexpected(allowed.error());
   }
   const auto period = mealPeriod(connection, booking.mealPeriodId);
@@ -145,10 +146,11 @@ Result<json> create(db::Connection& connection, std::int64_t staffId,
   json ids = json::array();
   for (const std::int64_t tableId : booking.tableIds) {
     connection
-        .query("INSERT INTO reservations (booking_group_id, restaurant_id, table_id, "
-               "meal_period_id, reservation_date, reservation_time, customer_name, "
-               "customer_phone, party_size, notes, status, created_by, created_at, updated_at) "
-               "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
+        .query(
+            "INSERT INTO reservations (booking_group_id, restaurant_id, table_id, "
+            "meal_period_id, reservation_date, reservation_time, customer_name, "
+            "customer_phone, party_size, notes, status, created_by, created_at, updated_at) "
+            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
         .bindAll(groupId, booking.restaurantId, tableId, booking.mealPeriodId, booking.date,
                  booking.time, booking.customerName, booking.customerPhone, booking.partySize,
                  booking.notes, status::kBooked, staffId, now, now)
@@ -157,11 +159,11 @@ Result<json> create(db::Connection& connection, std::int64_t staffId,
   }
 
   if (booking.sendSms) {
-    sms_outbox::append(connection, booking.customerPhone,
-                       smsText({restaurantName(connection, booking.restaurantId),
-                                booking.customerName, booking.date, period->label, booking.time,
-                                booking.partySize, joined(names)},
-                               /*changed=*/false));
+    sms_outbox::append(
+        connection, booking.customerPhone,
+        smsText({restaurantName(connection, booking.restaurantId), booking.customerName,
+                 booking.date, period->label, booking.time, booking.partySize, joined(names)},
+                /*changed=*/false));
   }
   return json{{"ids", std::move(ids)}, {"bookingGroupId", groupId}};
 }
@@ -176,11 +178,12 @@ Result<json> update(db::Connection& connection, std::int64_t staffId, std::int64
 
   // COALESCE keeps every member that was not sent.
   connection
-      .query("UPDATE reservations SET customer_name = COALESCE(?, customer_name), "
-             "customer_phone = COALESCE(?, customer_phone), "
-             "reservation_time = COALESCE(?, reservation_time), "
-             "party_size = COALESCE(?, party_size), notes = COALESCE(?, notes), updated_at = ? "
-             "WHERE id = ?")
+      .query(
+          "UPDATE reservations SET customer_name = COALESCE(?, customer_name), "
+          "customer_phone = COALESCE(?, customer_phone), "
+          "reservation_time = COALESCE(?, reservation_time), "
+          "party_size = COALESCE(?, party_size), notes = COALESCE(?, notes), updated_at = ? "
+          "WHERE id = ?")
       .bindAll(changes.customerName, changes.customerPhone, changes.time, changes.partySize,
                changes.notes, clock::nowTimestamp(), reservationId)
       .run();
@@ -189,12 +192,13 @@ Result<json> update(db::Connection& connection, std::int64_t staffId, std::int64
   if (changes.sendSms) {
     sms_outbox::append(
         connection, record["customerPhone"].get<std::string>(),
-        smsText({restaurantName(connection, *owner), record["customerName"].get<std::string>(),
-                 record["reservationDate"].get<std::string>(),
-                 record["mealPeriodName"].get<std::string>(),
-                 record["reservationTime"].get<std::string>(), record["partySize"].get<std::int64_t>(),
-                 record["diningTable"]["name"].get<std::string>()},
-                /*changed=*/true));
+        smsText(
+            {restaurantName(connection, *owner), record["customerName"].get<std::string>(),
+             record["reservationDate"].get<std::string>(),
+             record["mealPeriodName"].get<std::string>(),
+             record["reservationTime"].get<std::string>(), record["partySize"].get<std::int64_t>(),
+             record["diningTable"]["name"].get<std::string>()},
+            /*changed=*/true));
   }
   return record;
 }

@@ -20,7 +20,8 @@ Result<nlohmann::json> create(db::Connection& connection, std::int64_t staffId,
 // Applies the members sent; a cancelled reservation cannot change (409).
 // Answers the changed reservation.
 Result<nlohmann::json> update(db::Connection& connection, std::int64_t staffId,
-                              std::int64_t reservationId, const reservation_input::Changes& changes);
+                              std::int64_t reservationId,
+                              const reservation_input::Changes& changes);
 
 enum class Step {
   Cancel,    // booked or seated -> cancelled

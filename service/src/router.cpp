@@ -44,7 +44,9 @@ void writeInjected(httplib::Response& response, const Injection& injection) {
   }
   if (injection.code) {
     writeJson(response, injection.status.value_or(200),
-              {{"code", *injection.code}, {injection.messageMember, injection.message}, {"data", nullptr}});
+              {{"code", *injection.code},
+               {injection.messageMember, injection.message},
+               {"data", nullptr}});
     return;
   }
   // A status without a body or code: an empty answer, as a failing gateway would give.
@@ -68,28 +70,29 @@ void Router::get(const std::string& pattern, RouteOptions options, Handler handl
 }
 
 void Router::getText(const std::string& pattern, RouteOptions options, TextHandler handler) {
-  server_.Get(pattern, [this, options, handler = std::move(handler)](const auto& request, auto& response) {
-    run(request, response, options, handler, db::TransactionMode::Read);
-  });
+  server_.Get(pattern,
+              [this, options, handler = std::move(handler)](const auto& request, auto& response) {
+                run(request, response, options, handler, db::TransactionMode::Read);
+              });
 }
 
 void Router::post(const std::string& pattern, RouteOptions options, Handler handler) {
   server_.Post(pattern, [this, options, handler = asText(std::move(handler))](const auto& request,
-                                                                               auto& response) {
+                                                                              auto& response) {
     run(request, response, options, handler, db::TransactionMode::Write);
   });
 }
 
 void Router::put(const std::string& pattern, RouteOptions options, Handler handler) {
   server_.Put(pattern, [this, options, handler = asText(std::move(handler))](const auto& request,
-                                                                              auto& response) {
+                                                                             auto& response) {
     run(request, response, options, handler, db::TransactionMode::Write);
   });
 }
 
 void Router::del(const std::string& pattern, RouteOptions options, Handler handler) {
   server_.Delete(pattern, [this, options, handler = asText(std::move(handler))](const auto& request,
-                                                                                 auto& response) {
+                                                                                auto& response) {
     run(request, response, options, handler, db::TransactionMode::Write);
   });
 }
@@ -148,7 +151,8 @@ void Router::run(const httplib::Request& request, httplib::Response& response, R
   }
   response.status = 200;
   if (options.enveloped) {
-    response.set_content(R"({"code":0,"message":"success","data":)" + *result + "}", kJsonContentType);
+    response.set_content(R"({"code":0,"message":"success","data":)" + *result + "}",
+                         kJsonContentType);
   } else {
     response.set_content(std::move(*result), kJsonContentType);
   }
@@ -184,8 +188,10 @@ void Router::finish() {
   server_.Patch(".*", unknownPath);
 
   // Errors httplib answers itself (unreadable request, body too large...).
-  server_.set_error_handler(httplib::Server::HandlerWithResponse(
-      [this](const httplib::Request& request, httplib::Response& response) {
+  server_.set_error_handler(httplib::Server::HandlerWithResponse([this](
+                                                                     const httplib::Request&
+                                                                         request,
+                                                                     httplib::Response& response) {
     cors_.decorate(request, response);
     if (!response.body.empty() || response.has_header(kInjectedHeader)) {
       return httplib::Server::HandlerResponse::Unhandled;

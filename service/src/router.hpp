@@ -31,9 +31,9 @@ using Handler = std::function<Result<nlohmann::json>(Call&)>;
 using TextHandler = std::function<Result<std::string>(Call&)>;
 
 struct RouteOptions {
-  bool signedIn = false;   // needs a valid bearer token (401 otherwise)
-  bool database = true;    // runs inside a transaction on a pooled connection
-  bool enveloped = true;   // false: the handler's data is the whole body
+  bool signedIn = false;  // needs a valid bearer token (401 otherwise)
+  bool database = true;   // runs inside a transaction on a pooled connection
+  bool enveloped = true;  // false: the handler's data is the whole body
 };
 
 inline constexpr RouteOptions kSignedIn{.signedIn = true};

@@ -95,9 +95,8 @@ CREATE TABLE sms_outbox (
 
 // Child tables first so that foreign keys hold at every step.
 constexpr std::array kTablesInDeleteOrder = {
-    "sessions",      "sms_outbox",       "reservations", "booking_groups",
-    "dining_tables", "table_categories", "meal_periods", "staff_restaurants",
-    "staff",         "restaurants",
+    "sessions",         "sms_outbox",   "reservations",      "booking_groups", "dining_tables",
+    "table_categories", "meal_periods", "staff_restaurants", "staff",          "restaurants",
 };
 
 }  // namespace

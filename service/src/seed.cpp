@@ -34,31 +34,27 @@ Restaurant parseRestaurant(const json& object) {
                                 valueOr(member, "default", false)});
   }
   for (const auto& period : object.value("mealPeriods", json::array())) {
-    restaurant.mealPeriods.push_back({period.at("key").get<std::string>(),
-                                      period.at("name").get<std::string>(),
-                                      valueOr<std::string>(period, "customName", ""),
-                                      valueOr(period, "visible", true),
-                                      optionalNumber(period, "sortOrder"),
-                                      valueOr(period, "default", false)});
+    restaurant.mealPeriods.push_back(
+        {period.at("key").get<std::string>(), period.at("name").get<std::string>(),
+         valueOr<std::string>(period, "customName", ""), valueOr(period, "visible", true),
+         optionalNumber(period, "sortOrder"), valueOr(period, "default", false)});
   }
   for (const auto& area : object.value("areas", json::array())) {
     Area parsed{area.at("name").get<std::string>(), {}};
     for (const auto& table : area.value("tables", json::array())) {
-      parsed.tables.push_back({table.at("name").get<std::string>(), optionalNumber(table, "capacity")});
+      parsed.tables.push_back(
+          {table.at("name").get<std::string>(), optionalNumber(table, "capacity")});
     }
     restaurant.areas.push_back(std::move(parsed));
   }
   for (const auto& item : object.value("reservations", json::array())) {
-    restaurant.reservations.push_back({item.at("tables").get<std::vector<std::string>>(),
-                                       item.at("mealPeriod").get<std::string>(),
-                                       item.at("day").get<int>(),
-                                       item.at("time").get<std::string>(),
-                                       valueOr<std::string>(item, "customerName", ""),
-                                       item.at("customerPhone").get<std::string>(),
-                                       item.at("partySize").get<std::int64_t>(),
-                                       valueOr<std::string>(item, "notes", ""),
-                                       item.at("status").get<int>(),
-                                       item.at("createdBy").get<std::string>()});
+    restaurant.reservations.push_back(
+        {item.at("tables").get<std::vector<std::string>>(),
+         item.at("mealPeriod").get<std::string>(), item.at("day").get<int>(),
+         item.at("time").get<std::string>(), valueOr<std::string>(item, "customerName", ""),
+         item.at("customerPhone").get<std::string>(), item.at("partySize").get<std::int64_t>(),
+         valueOr<std::string>(item, "notes", ""), item.at("status").get<int>(),
+         item.at("createdBy").get<std::string>()});
   }
   return restaurant;
 }
@@ -86,7 +82,8 @@ std::optional<std::string> checkRestaurant(const Restaurant& restaurant,
     if (!phones.contains(member.phone)) return where + "unknown account " + member.phone;
   }
   for (const auto& period : restaurant.mealPeriods) {
-    if (!periods.insert(period.key).second) return where + "meal period key used twice: " + period.key;
+    if (!periods.insert(period.key).second)
+      return where + "meal period key used twice: " + period.key;
   }
   for (const auto& area : restaurant.areas) {
     for (const auto& table : area.tables) {
@@ -101,8 +98,10 @@ std::optional<std::string> checkRestaurant(const Restaurant& restaurant,
     if (!periods.contains(reservation.mealPeriod)) {
       return where + "unknown meal period " + reservation.mealPeriod;
     }
-    if (!phones.contains(reservation.createdBy)) return where + "unknown account " + reservation.createdBy;
-    if (!clock::isTimeOfDay(reservation.time)) return where + "time is not HH:mm: " + reservation.time;
+    if (!phones.contains(reservation.createdBy))
+      return where + "unknown account " + reservation.createdBy;
+    if (!clock::isTimeOfDay(reservation.time))
+      return where + "time is not HH:mm: " + reservation.time;
     if (!validation::isMobilePhone(reservation.customerPhone)) {
       return where + "not a mobile number: " + reservation.customerPhone;
     }
@@ -139,7 +138,8 @@ std::expected<Seed, std::string> load(const std::filesystem::path& path) {
   text << file.rdbuf();
   try {
     Seed seed = parse(json::parse(text.str()));
-    if (auto problem = check(seed)) return std::unexpected("seed " + path.string() + ": " + *problem);
+    if (auto problem = check(seed))
+      return std::unexpected("seed " + path.string() + ": " + *problem);
     return seed;
   } catch (const json::exception& error) {
     return std::unexpected("seed " + path.string() + ": " + error.what());
@@ -176,8 +176,9 @@ std::expected<void, std::string> Seeder::apply(db::Connection& connection) {
 
     for (const auto& member : restaurant.staff) {
       connection
-          .query("INSERT INTO staff_restaurants (staff_id, restaurant_id, role_name, sort_order) "
-                 "VALUES (?, ?, ?, ?)")
+          .query(
+              "INSERT INTO staff_restaurants (staff_id, restaurant_id, role_name, sort_order) "
+              "VALUES (?, ?, ?, ?)")
           .bindAll(staffIds.at(member.phone), restaurantId, member.roleName,
                    membershipCount[member.phone]++)
           .run();
@@ -191,8 +192,9 @@ std::expected<void, std::string> Seeder::apply(db::Connection& connection) {
     std::map<std::string, std::int64_t> periodIds;
     for (const auto& period : restaurant.mealPeriods) {
       connection
-          .query("INSERT INTO meal_periods (restaurant_id, name, custom_name, is_visible, "
-                 "sort_order, is_default) VALUES (?, ?, ?, ?, ?, ?)")
+          .query(
+              "INSERT INTO meal_periods (restaurant_id, name, custom_name, is_visible, "
+              "sort_order, is_default) VALUES (?, ?, ?, ?, ?, ?)")
           .bindAll(restaurantId, period.name, period.customName, period.visible, period.sortOrder,
                    period.isDefault)
           .run();
@@ -210,8 +212,9 @@ std::expected<void, std::string> Seeder::apply(db::Connection& connection) {
       int tableOrder = 0;
       for (const auto& table : area.tables) {
         connection
-            .query("INSERT INTO dining_tables (restaurant_id, category_id, name, capacity, "
-                   "sort_order) VALUES (?, ?, ?, ?, ?)")
+            .query(
+                "INSERT INTO dining_tables (restaurant_id, category_id, name, capacity, "
+                "sort_order) VALUES (?, ?, ?, ?, ?)")
             .bindAll(restaurantId, categoryId, table.name, table.capacity, tableOrder++)
             .run();
         tableIds[table.name] = connection.lastInsertId();
@@ -219,15 +222,19 @@ std::expected<void, std::string> Seeder::apply(db::Connection& connection) {
     }
 
     for (const auto& reservation : restaurant.reservations) {
-      connection.query("INSERT INTO booking_groups (created_at) VALUES (?)").bindAll(createdAt).run();
+      connection.query("INSERT INTO booking_groups (created_at) VALUES (?)")
+          .bindAll(createdAt)
+          .run();
       const std::int64_t groupId = connection.lastInsertId();
       for (const auto& table : reservation.tables) {
         connection
-            .query("INSERT INTO reservations (booking_group_id, restaurant_id, table_id, "
-                   "meal_period_id, reservation_date, reservation_time, customer_name, "
-                   "customer_phone, party_size, notes, status, created_by, created_at, updated_at) "
-                   "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
-            .bindAll(groupId, restaurantId, tableIds.at(table), periodIds.at(reservation.mealPeriod),
+            .query(
+                "INSERT INTO reservations (booking_group_id, restaurant_id, table_id, "
+                "meal_period_id, reservation_date, reservation_time, customer_name, "
+                "customer_phone, party_size, notes, status, created_by, created_at, updated_at) "
+                "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
+            .bindAll(groupId, restaurantId, tableIds.at(table),
+                     periodIds.at(reservation.mealPeriod),
                      clock::dateKeyFromToday(reservation.dayOffset), reservation.time,
                      reservation.customerName, reservation.customerPhone, reservation.partySize,
                      reservation.notes, reservation.status, staffIds.at(reservation.createdBy),

@@ -31,7 +31,9 @@ constexpr std::size_t kKeepAliveMaxRequests = 1000;
 constexpr time_t kReadTimeoutSeconds = 10;
 constexpr std::size_t kMaxRequestBodyBytes = 64 * 1024;
 
-void report(const std::string& message) { std::fprintf(stderr, "sevaro-service: %s\n", message.c_str()); }
+void report(const std::string& message) {
+  std::fprintf(stderr, "sevaro-service: %s\n", message.c_str());
+}
 
 // Opens and migrates the database and applies the seed to an empty one.
 bool prepareDatabase(const Options& options, seed::Seeder* seeder) {
@@ -105,7 +107,8 @@ int runService(const Options& options) {
   server.set_payload_max_length(kMaxRequestBodyBytes);
   server.set_logger([](const httplib::Request& request, const httplib::Response& response) {
     // The path only: no query, no headers, so no token ever reaches the log.
-    std::fprintf(stderr, "%s %s %d\n", request.method.c_str(), request.path.c_str(), response.status);
+    std::fprintf(stderr, "%s %s %d\n", request.method.c_str(), request.path.c_str(),
+                 response.status);
   });
 
   std::unique_ptr<db::ConnectionPool> pool;
@@ -125,8 +128,9 @@ int runService(const Options& options) {
   if (options.updatesDir) routes::addUpdateFiles(router, *options.updatesDir);
   router.finish();
 
-  const int port = options.port == 0 ? server.bind_to_any_port(kListenAddress)
-                                     : (server.bind_to_port(kListenAddress, options.port) ? options.port : -1);
+  const int port = options.port == 0
+                       ? server.bind_to_any_port(kListenAddress)
+                       : (server.bind_to_port(kListenAddress, options.port) ? options.port : -1);
   if (port <= 0) {
     report("cannot listen on " + std::string(kListenAddress) + ":" + std::to_string(options.port) +
            " (is the port already in use?)");

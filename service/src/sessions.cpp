@@ -13,7 +13,8 @@ std::string create(db::Connection& connection, std::int64_t staffId) {
   std::string token = crypto::randomHex(kTokenBytes);
   const auto lifetime = std::chrono::duration_cast<std::chrono::seconds>(kTokenLifetime).count();
   connection
-      .query("INSERT INTO sessions (token_hash, staff_id, created_at, expires_at) VALUES (?, ?, ?, ?)")
+      .query(
+          "INSERT INTO sessions (token_hash, staff_id, created_at, expires_at) VALUES (?, ?, ?, ?)")
       .bindAll(crypto::sha256Hex(token), staffId, now, now + lifetime)
       .run();
   return token;
@@ -29,7 +30,8 @@ std::optional<std::int64_t> staffOf(db::Connection& connection, std::string_view
 
 bool revoke(db::Connection& connection, std::string_view token) {
   connection
-      .query("UPDATE sessions SET revoked = 1 WHERE token_hash = ? AND revoked = 0 AND expires_at > ?")
+      .query(
+          "UPDATE sessions SET revoked = 1 WHERE token_hash = ? AND revoked = 0 AND expires_at > ?")
       .bindAll(crypto::sha256Hex(token), clock::nowUnixSeconds())
       .run();
   return connection.changes() > 0;

@@ -14,7 +14,8 @@ nlohmann::json list(db::Connection& connection) {
   auto list = nlohmann::json::array();
   auto query = connection.query("SELECT phone, message, created_at FROM sms_outbox ORDER BY id");
   while (query.step()) {
-    list.push_back({{"phone", query.text(0)}, {"message", query.text(1)}, {"createdAt", query.text(2)}});
+    list.push_back(
+        {{"phone", query.text(0)}, {"message", query.text(1)}, {"createdAt", query.text(2)}});
   }
   return list;
 }

@@ -82,8 +82,8 @@ std::unordered_map<std::int64_t, Holder> loadHolders(db::Connection& connection,
     Holder& holder = holders[query.integer(0)];
     const bool active = status::isActive(status);
     const bool holderActive = status::isActive(holder.status);
-    const bool better = holder.id == 0 || (active && !holderActive) ||
-                        (active == holderActive && id > holder.id);
+    const bool better =
+        holder.id == 0 || (active && !holderActive) || (active == holderActive && id > holder.id);
     if (!better) continue;
     holder = {id,
               status,

@@ -10,13 +10,17 @@ namespace {
 
 // Anything not listed is served as opaque bytes.
 const std::map<std::string, std::string> kContentTypes = {
-    {".json", "application/json"}, {".sig", "text/plain; charset=utf-8"},
-    {".txt", "text/plain; charset=utf-8"}, {".zip", "application/zip"},
-    {".exe", "application/vnd.microsoft.portable-executable"}, {".msi", "application/x-msi"},
+    {".json", "application/json"},
+    {".sig", "text/plain; charset=utf-8"},
+    {".txt", "text/plain; charset=utf-8"},
+    {".zip", "application/zip"},
+    {".exe", "application/vnd.microsoft.portable-executable"},
+    {".msi", "application/x-msi"},
 };
 
 bool isSafeRelativePath(const std::string& path) {
-  if (path.empty() || path.find('\0') != std::string::npos || path.find('\\') != std::string::npos) {
+  if (path.empty() || path.find('\0') != std::string::npos ||
+      path.find('\\') != std::string::npos) {
     return false;
   }
   std::size_t start = 0;
@@ -46,7 +50,8 @@ std::optional<File> read(const std::filesystem::path& folder, const std::string&
   if (!stream) return std::nullopt;
   File file{{std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()},
             "application/octet-stream"};
-  if (const auto type = kContentTypes.find(target.extension().string()); type != kContentTypes.end()) {
+  if (const auto type = kContentTypes.find(target.extension().string());
+      type != kContentTypes.end()) {
     file.contentType = type->second;
   }
   return file;

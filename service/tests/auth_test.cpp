@@ -19,8 +19,9 @@ const std::string kRealNamePath = "/api/v1/desktop/auth/me/real-name";
 
 std::vector<unsigned char> decodeBase64(const std::string& text) {
   std::vector<unsigned char> bytes(text.size());
-  const int length = EVP_DecodeBlock(bytes.data(), reinterpret_cast<const unsigned char*>(text.data()),
-                                     static_cast<int>(text.size()));
+  const int length =
+      EVP_DecodeBlock(bytes.data(), reinterpret_cast<const unsigned char*>(text.data()),
+                      static_cast<int>(text.size()));
   if (length < 0) return {};
   bytes.resize(static_cast<std::size_t>(length));
   return bytes;
@@ -91,7 +92,8 @@ TEST_F(AuthTest, SignInAnswersTokenProfileAndStores) {
   EXPECT_EQ(byName(periods, "午餐")["sort_order"], byName(periods, "下午茶")["sort_order"]);
   EXPECT_FALSE(byName(periods, "夜宵").contains("sort_order"));
   for (const auto& period : periods) {
-    for (const char* member : {"meal_period_id", "name", "custom_name", "is_visible", "is_default"}) {
+    for (const char* member :
+         {"meal_period_id", "name", "custom_name", "is_visible", "is_default"}) {
       EXPECT_TRUE(period.contains(member)) << member << " missing in " << period.dump();
     }
   }
@@ -144,7 +146,8 @@ TEST_P(LoginRefusalTest, IsRefusedWithoutSession) {
 INSTANTIATE_TEST_SUITE_P(
     Login, LoginRefusalTest,
     ::testing::Values(
-        LoginRefusal{"WrongCaptcha", [](json& b) { b["captchaCode"] = "1357"; }, 200, 1001, "验证码错误"},
+        LoginRefusal{"WrongCaptcha", [](json& b) { b["captchaCode"] = "1357"; }, 200, 1001,
+                     "验证码错误"},
         LoginRefusal{"UnknownCaptcha", [](json& b) { b["captchaId"] = "feedbeef"; }, 200, 1002,
                      "验证码已失效"},
         LoginRefusal{"WrongPassword", [](json& b) { b["password"] = "demo1234567"; }, 200, 1003,
@@ -152,10 +155,12 @@ INSTANTIATE_TEST_SUITE_P(
         LoginRefusal{"UnknownPhone", [](json& b) { b["phone"] = "13899999999"; }, 200, 1003,
                      "手机号或密码错误"},
         LoginRefusal{"PhoneMissing", [](json& b) { b.erase("phone"); }, 400, 400, "phone"},
-        LoginRefusal{"PasswordNotText", [](json& b) { b["password"] = 123456; }, 400, 400, "password"},
+        LoginRefusal{"PasswordNotText", [](json& b) { b["password"] = 123456; }, 400, 400,
+                     "password"},
         LoginRefusal{"VersionNotText", [](json& b) { b["softwareVersion"] = 1; }, 400, 400,
                      "softwareVersion"},
-        LoginRefusal{"BodyNotAnObject", [](json& b) { b = json::array({b}); }, 400, 400, "JSON 对象"},
+        LoginRefusal{"BodyNotAnObject", [](json& b) { b = json::array({b}); }, 400, 400,
+                     "JSON 对象"},
         LoginRefusal{"MalformedJson", [](json& b) { b = R"({"phone": "13800000001",)"; }, 400, 400,
                      "不是有效的 JSON"}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -216,7 +221,8 @@ TEST_F(AuthTest, EveryDeskCallNeedsAToken) {
       {"PUT", "/api/v1/desktop/reservations/1/complete"},
       {"GET", "/api/v1/desktop/reservations/daily?restaurantId=1&date=2025-03-08"},
       {"GET", "/api/v1/desktop/dining-tables/categories?restaurantId=1"},
-      {"GET", "/api/v1/desktop/dining-tables/categories-with-tables?restaurantId=1&date=2025-03-08"},
+      {"GET",
+       "/api/v1/desktop/dining-tables/categories-with-tables?restaurantId=1&date=2025-03-08"},
       {"GET", "/api/v1/desktop/dining-tables/list?restaurantId=1&date=2025-03-08"},
       {"GET", "/api/v1/desktop/dining-tables/tree?restaurantId=1&date=2025-03-08"},
       {"GET", "/api/v1/desktop/dining-tables/statistics?restaurantId=1&date=2025-03-08"},
@@ -293,8 +299,8 @@ TEST_F(AuthTest, TwentyChineseCharactersAreAValidName) {
 class StoreSwitchTest : public DeskTest {};
 
 TEST_F(StoreSwitchTest, SetDefaultAnswersListAndNewDefault) {
-  const Reply reply = api->put("/api/v1/desktop/restaurants/" + std::to_string(lakeside) + "/default",
-                               json::object());
+  const Reply reply = api->put(
+      "/api/v1/desktop/restaurants/" + std::to_string(lakeside) + "/default", json::object());
   ASSERT_EQ(reply.code(), 0) << reply.text;
   EXPECT_EQ(reply.data()["defaultRestaurantId"], lakeside);
   EXPECT_EQ(reply.data()["list"].size(), 2u);

@@ -13,13 +13,11 @@ struct BadCommandLine {
   const char* expectedMessage;
 };
 
-std::vector<std::string> expand(std::vector<std::string> arguments, const std::filesystem::path& dir) {
+std::vector<std::string> expand(std::vector<std::string> arguments,
+                                const std::filesystem::path& dir) {
   const std::pair<std::string, std::string> places[] = {
-      {"{cert}", kServerCert},
-      {"{key}", kServerKey},
-      {"{db}", (dir / "service.db").string()},
-      {"{dir}", dir.string()},
-      {"{seed}", kDemoSeed},
+      {"{cert}", kServerCert}, {"{key}", kServerKey}, {"{db}", (dir / "service.db").string()},
+      {"{dir}", dir.string()}, {"{seed}", kDemoSeed},
   };
   for (auto& argument : arguments) {
     for (const auto& [placeholder, value] : places) {
@@ -50,36 +48,44 @@ TEST_P(BadCommandLineTest, ExitsWithStatus2AndSaysWhy) {
 const BadCommandLine kBadCommandLines[] = {
     {"NoArguments", {}, "missing --port"},
     {"UnknownOption", {"--port", "0", "--verbose"}, "unknown option: --verbose"},
-    {"PortNotNumber", {"--port", "https", "--db", "{db}", "--cert", "{cert}", "--key", "{key}"},
+    {"PortNotNumber",
+     {"--port", "https", "--db", "{db}", "--cert", "{cert}", "--key", "{key}"},
      "--port must be a number"},
-    {"PortTooLarge", {"--port", "70000", "--db", "{db}", "--cert", "{cert}", "--key", "{key}"},
+    {"PortTooLarge",
+     {"--port", "70000", "--db", "{db}", "--cert", "{cert}", "--key", "{key}"},
      "--port must be a number"},
     {"PortTwice", {"--port", "1", "--port", "2"}, "--port may be given only once"},
     {"ValueMissing", {"--db", "{db}", "--port"}, "--port needs a value"},
     {"DatabaseMissing", {"--port", "0", "--cert", "{cert}", "--key", "{key}"}, "missing --db"},
-    {"CertificateMissing", {"--port", "0", "--db", "{db}", "--cert", "{dir}/none.pem", "--key", "{key}"},
+    {"CertificateMissing",
+     {"--port", "0", "--db", "{db}", "--cert", "{dir}/none.pem", "--key", "{key}"},
      "--cert: no such file"},
-    {"CertificateUnusable", {"--port", "0", "--db", "{db}", "--cert", "{seed}", "--key", "{key}"},
+    {"CertificateUnusable",
+     {"--port", "0", "--db", "{db}", "--cert", "{seed}", "--key", "{key}"},
      "cannot use the certificate"},
     {"SeedMissing",
-     {"--port", "0", "--db", "{db}", "--cert", "{cert}", "--key", "{key}", "--seed", "{dir}/none.json"},
+     {"--port", "0", "--db", "{db}", "--cert", "{cert}", "--key", "{key}", "--seed",
+      "{dir}/none.json"},
      "--seed: no such file"},
     {"SeedNotJson",
-     {"--port", "0", "--db", "{db}", "--cert", "{cert}", "--key", "{key}", "--seed", "{dir}/broken.json"},
+     {"--port", "0", "--db", "{db}", "--cert", "{cert}", "--key", "{key}", "--seed",
+      "{dir}/broken.json"},
      "seed"},
     {"SeedWithDanglingReference",
      {"--port", "0", "--db", "{db}", "--cert", "{cert}", "--key", "{key}", "--seed",
       "{dir}/dangling.json"},
      "unknown password setting"},
     {"UpdatesDirMissing",
-     {"--port", "0", "--db", "{db}", "--cert", "{cert}", "--key", "{key}", "--updates-dir", "{dir}/none"},
+     {"--port", "0", "--db", "{db}", "--cert", "{cert}", "--key", "{key}", "--updates-dir",
+      "{dir}/none"},
      "--updates-dir: no such directory"},
     {"OriginWithPath",
      {"--port", "0", "--db", "{db}", "--cert", "{cert}", "--key", "{key}", "--allow-origin",
       "http://127.0.0.1:4173/app"},
      "--allow-origin needs scheme://host[:port]"},
     {"CaptchaWithSymbols",
-     {"--port", "0", "--db", "{db}", "--cert", "{cert}", "--key", "{key}", "--fixed-captcha", "12-4"},
+     {"--port", "0", "--db", "{db}", "--cert", "{cert}", "--key", "{key}", "--fixed-captcha",
+      "12-4"},
      "--fixed-captcha may hold only digits and Latin letters"},
     {"FlagWithValue",
      {"--port", "0", "--db", "{db}", "--cert", "{cert}", "--key", "{key}", "--test-controls=yes"},
@@ -99,8 +105,9 @@ class PortTakenTest : public ServiceTest {};
 
 TEST_F(PortTakenTest, SecondServiceOnTheSamePortSaysSoAndFails) {
   TempDir other;
-  auto finished = runToEnd({"--port", std::to_string(port()), "--db", (other.path() / "b.db").string(),
-                            "--cert", kServerCert, "--key", kServerKey});
+  auto finished =
+      runToEnd({"--port", std::to_string(port()), "--db", (other.path() / "b.db").string(),
+                "--cert", kServerCert, "--key", kServerKey});
   ASSERT_TRUE(finished.has_value()) << finished.error();
   EXPECT_EQ(finished->exitStatus, 1);
   EXPECT_NE(finished->stderrText.find("already in use"), std::string::npos) << finished->stderrText;

@@ -17,10 +17,11 @@ TEST_F(CorsTest, PreflightAllowsTheConfiguredOriginsOnly) {
   ApiClient api = client();
   for (const char* origin : {kAllowedOrigin, "http://localhost:4173", kHostOrigin}) {
     SCOPED_TRACE(origin);
-    const Reply reply = api.options("/api/v1/desktop/reservations",
-                                    {{"Origin", origin},
-                                     {"Access-Control-Request-Method", "POST"},
-                                     {"Access-Control-Request-Headers", "authorization,content-type"}});
+    const Reply reply =
+        api.options("/api/v1/desktop/reservations",
+                    {{"Origin", origin},
+                     {"Access-Control-Request-Method", "POST"},
+                     {"Access-Control-Request-Headers", "authorization,content-type"}});
     EXPECT_EQ(reply.status, 204);
     EXPECT_EQ(reply.header("Access-Control-Allow-Origin"), origin);
     EXPECT_NE(reply.header("Access-Control-Allow-Methods").find("PUT"), std::string::npos);
@@ -39,8 +40,8 @@ TEST_F(CorsTest, PreflightAllowsTheConfiguredOriginsOnly) {
 
 TEST_F(CorsTest, EveryAnswerToAnAllowedOriginCarriesTheHeader) {
   ApiClient api = client();
-  ASSERT_EQ(api.post("/__test/inject", {{"path", "/api/v1/desktop/dining-tables/categories"},
-                                        {"status", 500}})
+  ASSERT_EQ(api.post("/__test/inject",
+                     {{"path", "/api/v1/desktop/dining-tables/categories"}, {"status", 500}})
                 .code(),
             0);
   const struct {
@@ -57,10 +58,12 @@ TEST_F(CorsTest, EveryAnswerToAnAllowedOriginCarriesTheHeader) {
   };
   for (const auto& answer : answers) {
     SCOPED_TRACE(answer.path);
-    const Reply allowed = api.send(answer.method, answer.path, answer.body, {{"Origin", kHostOrigin}});
+    const Reply allowed =
+        api.send(answer.method, answer.path, answer.body, {{"Origin", kHostOrigin}});
     EXPECT_EQ(allowed.status, answer.status);
     EXPECT_EQ(allowed.header("Access-Control-Allow-Origin"), kHostOrigin);
-    const Reply other = api.send(answer.method, answer.path, answer.body, {{"Origin", "http://evil.example"}});
+    const Reply other =
+        api.send(answer.method, answer.path, answer.body, {{"Origin", "http://evil.example"}});
     EXPECT_EQ(other.status, answer.status);
     EXPECT_EQ(other.header("Access-Control-Allow-Origin"), "");
   }

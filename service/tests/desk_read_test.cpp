@@ -18,15 +18,16 @@ std::vector<std::string> names(const json& list) {
 class DeskReadTest : public DeskTest {};
 
 TEST_F(DeskReadTest, CategoriesInDisplayOrderIncludingTheEmptyArea) {
-  const Reply reply =
-      api->get("/api/v1/desktop/dining-tables/categories?restaurantId=" + std::to_string(riverside));
+  const Reply reply = api->get("/api/v1/desktop/dining-tables/categories?restaurantId=" +
+                               std::to_string(riverside));
   ASSERT_EQ(reply.code(), 0) << reply.text;
   EXPECT_EQ(names(reply.data()), (std::vector<std::string>{"大厅", "包间", "窗边", "露台"}));
 }
 
 TEST_F(DeskReadTest, SnapshotHasEveryAreaWithItsTables) {
-  const Reply reply = api->get("/api/v1/desktop/dining-tables/categories-with-tables" +
-                               query(riverside, dayKey(0)) + "&mealPeriodId=" + std::to_string(lunch));
+  const Reply reply =
+      api->get("/api/v1/desktop/dining-tables/categories-with-tables" +
+               query(riverside, dayKey(0)) + "&mealPeriodId=" + std::to_string(lunch));
   ASSERT_EQ(reply.code(), 0) << reply.text;
   const json& areas = reply.data();
   EXPECT_EQ(names(areas), (std::vector<std::string>{"大厅", "包间", "窗边", "露台"}));
@@ -47,20 +48,19 @@ TEST_F(DeskReadTest, SnapshotHasEveryAreaWithItsTables) {
 // Which reservation each demo table shows for lunch today.
 struct ShownReservation {
   const char* table;
-  int status;             // 0: none shown
-  const char* customer;   // of the shown reservation
+  int status;            // 0: none shown
+  const char* customer;  // of the shown reservation
 };
 
 TEST_F(DeskReadTest, TableShowsNewestBookedOrSeatedElseNewestCompleted) {
   const ShownReservation expected[] = {
-      {"A01", 1, "王先生"},  // booked
-      {"A02", 2, "李女士"},  // seated
-      {"A03", 3, "赵先生"},  // completed only
-      {"A04", 0, ""},        // cancelled only: free
-      {"A05", 1, "郑女士"},  // booked wins over an earlier completed one
-      {"V01", 1, "周总"},    // one booking of two tables
-      {"V02", 1, "周总"},
-      {"A08", 0, ""},  // never booked
+      {"A01", 1, "王先生"},                  // booked
+      {"A02", 2, "李女士"},                  // seated
+      {"A03", 3, "赵先生"},                  // completed only
+      {"A04", 0, ""},                        // cancelled only: free
+      {"A05", 1, "郑女士"},                  // booked wins over an earlier completed one
+      {"V01", 1, "周总"},                    // one booking of two tables
+      {"V02", 1, "周总"},   {"A08", 0, ""},  // never booked
   };
   for (const auto& row : expected) {
     SCOPED_TRACE(row.table);
@@ -93,8 +93,8 @@ TEST_F(DeskReadTest, TreeMarksBookedAndSeatedTablesReserved) {
                                "&mealPeriodId=" + std::to_string(lunch));
   ASSERT_EQ(reply.code(), 0) << reply.text;
   const json& hall = byName(reply.data(), "大厅")["children"];
-  const std::pair<const char*, bool> expected[] = {
-      {"A01", true}, {"A02", true}, {"A03", false}, {"A04", false}, {"A05", true}, {"A08", false}};
+  const std::pair<const char*, bool> expected[] = {{"A01", true},  {"A02", true}, {"A03", false},
+                                                   {"A04", false}, {"A05", true}, {"A08", false}};
   for (const auto& [table, reserved] : expected) {
     SCOPED_TRACE(table);
     EXPECT_EQ(byName(hall, table)["isReserved"], reserved);
@@ -102,12 +102,12 @@ TEST_F(DeskReadTest, TreeMarksBookedAndSeatedTablesReserved) {
 }
 
 TEST_F(DeskReadTest, ListGivesTheTablesOfOneArea) {
-  const Reply categories =
-      api->get("/api/v1/desktop/dining-tables/categories?restaurantId=" + std::to_string(riverside));
+  const Reply categories = api->get("/api/v1/desktop/dining-tables/categories?restaurantId=" +
+                                    std::to_string(riverside));
   const auto rooms = byName(categories.data(), "包间")["id"].get<std::int64_t>();
-  const Reply reply = api->get("/api/v1/desktop/dining-tables/list" + query(riverside, dayKey(0)) +
-                               "&mealPeriodId=" + std::to_string(lunch) +
-                               "&categoryId=" + std::to_string(rooms));
+  const Reply reply =
+      api->get("/api/v1/desktop/dining-tables/list" + query(riverside, dayKey(0)) +
+               "&mealPeriodId=" + std::to_string(lunch) + "&categoryId=" + std::to_string(rooms));
   ASSERT_EQ(reply.code(), 0) << reply.text;
   ASSERT_EQ(reply.data().size(), 10u);
   for (const auto& table : reply.data()) EXPECT_EQ(table["category"]["name"], "包间");
@@ -143,7 +143,8 @@ TEST_F(DeskReadTest, StatisticsCountTheDayOverAllMealPeriods) {
   } cases[] = {{0, 13, 6, 31, 40}, {1, 4, 0, 36, 40}, {2, 0, 0, 40, 40}};
   for (const auto& c : cases) {
     SCOPED_TRACE(dayKey(c.day));
-    const Reply reply = api->get("/api/v1/desktop/dining-tables/statistics" + query(riverside, dayKey(c.day)));
+    const Reply reply =
+        api->get("/api/v1/desktop/dining-tables/statistics" + query(riverside, dayKey(c.day)));
     ASSERT_EQ(reply.code(), 0) << reply.text;
     EXPECT_EQ(reply.data(), (json{{"reservedCount", c.reserved},
                                   {"checkedInCount", c.checkedIn},
@@ -176,7 +177,8 @@ TEST_F(DeskReadTest, OtherStoresAreForbidden) {
 TEST_F(DeskReadTest, AreaOfAForeignStoreIsForbiddenAndOfAnotherOwnStoreInvalid) {
   ApiClient teahouseStaff = signedIn(kOneStorePhone);
   const auto foreignArea =
-      teahouseStaff.get("/api/v1/desktop/dining-tables/categories?restaurantId=" + std::to_string(teahouse))
+      teahouseStaff
+          .get("/api/v1/desktop/dining-tables/categories?restaurantId=" + std::to_string(teahouse))
           .data()[0]["id"]
           .get<std::int64_t>();
   const auto lakesideArea =
@@ -193,15 +195,18 @@ TEST_F(DeskReadTest, MalformedQueriesGet400) {
   const std::string meal = std::to_string(lunch);
   const std::pair<const char*, std::string> cases[] = {
       {"no store", "/api/v1/desktop/dining-tables/statistics?date=" + dayKey(0)},
-      {"store not a number", "/api/v1/desktop/dining-tables/statistics?restaurantId=abc&date=" + dayKey(0)},
+      {"store not a number",
+       "/api/v1/desktop/dining-tables/statistics?restaurantId=abc&date=" + dayKey(0)},
       {"store zero", "/api/v1/desktop/dining-tables/categories?restaurantId=0"},
       {"no date", "/api/v1/desktop/reservations/daily?restaurantId=" + store},
-      {"date not a day", "/api/v1/desktop/reservations/daily?restaurantId=" + store + "&date=2025-02-30"},
-      {"date in another form", "/api/v1/desktop/dining-tables/tree?restaurantId=" + store + "&date=2025/03/08"},
+      {"date not a day",
+       "/api/v1/desktop/reservations/daily?restaurantId=" + store + "&date=2025-02-30"},
+      {"date in another form",
+       "/api/v1/desktop/dining-tables/tree?restaurantId=" + store + "&date=2025/03/08"},
       {"meal period not a number", "/api/v1/desktop/dining-tables/tree?restaurantId=" + store +
                                        "&date=" + dayKey(0) + "&mealPeriodId=lunch"},
-      {"area not a number", "/api/v1/desktop/dining-tables/list?restaurantId=" + store + "&date=" +
-                                dayKey(0) + "&mealPeriodId=" + meal + "&categoryId=x"},
+      {"area not a number", "/api/v1/desktop/dining-tables/list?restaurantId=" + store +
+                                "&date=" + dayKey(0) + "&mealPeriodId=" + meal + "&categoryId=x"},
   };
   for (const auto& [name, path] : cases) {
     SCOPED_TRACE(name);
@@ -212,17 +217,17 @@ TEST_F(DeskReadTest, MalformedQueriesGet400) {
 }
 
 TEST_F(DeskReadTest, MealPeriodOfAnotherStoreIsInvalid) {
-  const Reply reply = api->get("/api/v1/desktop/dining-tables/categories-with-tables" +
-                               query(riverside, dayKey(0)) + "&mealPeriodId=" +
-                               std::to_string(lakesideAllDay));
+  const Reply reply =
+      api->get("/api/v1/desktop/dining-tables/categories-with-tables" +
+               query(riverside, dayKey(0)) + "&mealPeriodId=" + std::to_string(lakesideAllDay));
   EXPECT_EQ(reply.code(), 2001) << reply.text;
   EXPECT_EQ(reply.body["message"], "餐段不属于该门店");
 }
 
 TEST_F(DeskReadTest, UnknownPathsAndMethodsGet404Envelopes) {
-  for (const auto& [method, path] : {std::pair{"GET", "/api/v1/desktop/nothing"},
-                                     std::pair{"DELETE", "/api/v1/desktop/reservations/1"},
-                                     std::pair{"GET", "/"}}) {
+  for (const auto& [method, path] :
+       {std::pair{"GET", "/api/v1/desktop/nothing"},
+        std::pair{"DELETE", "/api/v1/desktop/reservations/1"}, std::pair{"GET", "/"}}) {
     SCOPED_TRACE(std::string(method) + " " + path);
     const Reply reply = api->send(method, path, "");
     EXPECT_EQ(reply.status, 404);

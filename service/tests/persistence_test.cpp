@@ -8,9 +8,11 @@ namespace {
 class PersistenceTest : public DeskTest {};
 
 TEST_F(PersistenceTest, DataAndSessionsSurviveARestart) {
-  const std::string daily = "/api/v1/desktop/reservations/daily?restaurantId=" +
-                            std::to_string(riverside) + "&date=" + dayKey(0);
-  const Reply created = api->post("/api/v1/desktop/reservations", booking(tableId(riverside, "A09")));
+  const std::string daily =
+      "/api/v1/desktop/reservations/daily?restaurantId=" + std::to_string(riverside) +
+      "&date=" + dayKey(0);
+  const Reply created =
+      api->post("/api/v1/desktop/reservations", booking(tableId(riverside, "A09")));
   ASSERT_EQ(created.code(), 0) << created.text;
   ASSERT_EQ(api->put("/api/v1/desktop/auth/me/real-name", {{"realName", "林晓晓"}}).code(), 0);
   std::string revokedToken;
@@ -30,11 +32,13 @@ TEST_F(PersistenceTest, DataAndSessionsSurviveARestart) {
   const Reply me = again.get("/api/v1/desktop/auth/me");
   ASSERT_EQ(me.code(), 0) << "the session outlives the restart: " << me.text;
   EXPECT_EQ(me.data()["user"]["realName"], "林晓晓");
-  EXPECT_EQ(again.get(daily).data()["list"], before) << "the seed is applied to an empty database only";
+  EXPECT_EQ(again.get(daily).data()["list"], before)
+      << "the seed is applied to an empty database only";
 
   ApiClient revoked(port());
   revoked.setToken(revokedToken);
-  EXPECT_EQ(revoked.get("/api/v1/desktop/auth/me").status, 401) << "a sign-out outlives the restart";
+  EXPECT_EQ(revoked.get("/api/v1/desktop/auth/me").status, 401)
+      << "a sign-out outlives the restart";
 }
 
 }  // namespace

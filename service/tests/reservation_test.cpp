@@ -16,8 +16,9 @@ std::string reservationPath(std::int64_t id, const std::string& step = "") {
 class ReservationTest : public DeskTest {
  public:
   json daily(int day = 0) {
-    return api->get("/api/v1/desktop/reservations/daily?restaurantId=" + std::to_string(riverside) +
-                    "&date=" + dayKey(day))
+    return api
+        ->get("/api/v1/desktop/reservations/daily?restaurantId=" + std::to_string(riverside) +
+              "&date=" + dayKey(day))
         .data()["list"];
   }
   json outbox() { return client().get("/__test/sms").body["list"]; }
@@ -73,8 +74,8 @@ TEST_F(ReservationTest, BookingSeveralTablesMakesOneRowEachInOneGroup) {
 
 TEST_F(ReservationTest, TakenTableIsRefusedWith409AndNothingIsBooked) {
   const std::size_t before = daily().size();
-  const Reply reply =
-      api->post(kCreatePath, booking(json::array({tableId(riverside, "A11"), tableId(riverside, "A01")})));
+  const Reply reply = api->post(
+      kCreatePath, booking(json::array({tableId(riverside, "A11"), tableId(riverside, "A01")})));
   EXPECT_EQ(reply.status, 409) << reply.text;
   EXPECT_EQ(reply.code(), 409);
   EXPECT_NE(reply.body["message"].get<std::string>().find("A01"), std::string::npos) << reply.text;
@@ -137,31 +138,47 @@ TEST_P(CreateRefusalTest, IsRefusedAndWritesNothing) {
 INSTANTIATE_TEST_SUITE_P(
     Create, CreateRefusalTest,
     ::testing::Values(
-        CreateRefusal{"PhoneTooShort", [](json& b, DeskTest&) { b["customerPhone"] = "1391234567"; }, 200, 2001},
-        CreateRefusal{"PhoneNotMobile", [](json& b, DeskTest&) { b["customerPhone"] = "23912345678"; }, 200, 2001},
-        CreateRefusal{"PhoneWithLetters", [](json& b, DeskTest&) { b["customerPhone"] = "1391234567a"; }, 200, 2001},
+        CreateRefusal{"PhoneTooShort",
+                      [](json& b, DeskTest&) { b["customerPhone"] = "1391234567"; }, 200, 2001},
+        CreateRefusal{"PhoneNotMobile",
+                      [](json& b, DeskTest&) { b["customerPhone"] = "23912345678"; }, 200, 2001},
+        CreateRefusal{"PhoneWithLetters",
+                      [](json& b, DeskTest&) { b["customerPhone"] = "1391234567a"; }, 200, 2001},
         CreateRefusal{"NameBlank", [](json& b, DeskTest&) { b["customerName"] = "  "; }, 200, 2001},
         CreateRefusal{"PartySizeZero", [](json& b, DeskTest&) { b["partySize"] = 0; }, 200, 2001},
-        CreateRefusal{"PartySizeFiftyOne", [](json& b, DeskTest&) { b["partySize"] = 51; }, 200, 2001},
-        CreateRefusal{"DateNotADay", [](json& b, DeskTest&) { b["reservationDate"] = "2025-02-29"; }, 200, 2001},
-        CreateRefusal{"DateOtherForm", [](json& b, DeskTest&) { b["reservationDate"] = "2025/03/08"; }, 200, 2001},
-        CreateRefusal{"TimePastMidnight", [](json& b, DeskTest&) { b["reservationTime"] = "24:00"; }, 200, 2001},
-        CreateRefusal{"TimeWithoutPadding", [](json& b, DeskTest&) { b["reservationTime"] = "9:30"; }, 200, 2001},
-        CreateRefusal{"NotesTooLong", [](json& b, DeskTest&) { b["notes"] = std::string(201, 'n'); }, 200, 2001},
+        CreateRefusal{"PartySizeFiftyOne", [](json& b, DeskTest&) { b["partySize"] = 51; }, 200,
+                      2001},
+        CreateRefusal{"DateNotADay",
+                      [](json& b, DeskTest&) { b["reservationDate"] = "2025-02-29"; }, 200, 2001},
+        CreateRefusal{"DateOtherForm",
+                      [](json& b, DeskTest&) { b["reservationDate"] = "2025/03/08"; }, 200, 2001},
+        CreateRefusal{"TimePastMidnight",
+                      [](json& b, DeskTest&) { b["reservationTime"] = "24:00"; }, 200, 2001},
+        CreateRefusal{"TimeWithoutPadding",
+                      [](json& b, DeskTest&) { b["reservationTime"] = "9:30"; }, 200, 2001},
+        CreateRefusal{"NotesTooLong",
+                      [](json& b, DeskTest&) { b["notes"] = std::string(201, 'n'); }, 200, 2001},
         CreateRefusal{"MealPeriodOfAnotherStore",
-                      [](json& b, DeskTest& d) { b["mealPeriodId"] = d.lakesideAllDay; }, 200, 2001},
+                      [](json& b, DeskTest& d) { b["mealPeriodId"] = d.lakesideAllDay; }, 200,
+                      2001},
         CreateRefusal{"TableOfAnotherOwnStore",
-                      [](json& b, DeskTest& d) { b["tableId"] = d.tableId(d.lakeside, "H01"); }, 200, 2001},
+                      [](json& b, DeskTest& d) { b["tableId"] = d.tableId(d.lakeside, "H01"); },
+                      200, 2001},
         CreateRefusal{"TableOfAForeignStore",
-                      [](json& b, DeskTest& d) { b["tableId"] = d.tableId(d.teahouse, "S02"); }, 403, 403},
+                      [](json& b, DeskTest& d) { b["tableId"] = d.tableId(d.teahouse, "S02"); },
+                      403, 403},
         CreateRefusal{"UnknownTable", [](json& b, DeskTest&) { b["tableId"] = 999999; }, 403, 403},
-        CreateRefusal{"ForeignStore", [](json& b, DeskTest& d) { b["restaurantId"] = d.teahouse; }, 403, 403},
-        CreateRefusal{"PhoneMissing", [](json& b, DeskTest&) { b.erase("customerPhone"); }, 400, 400},
+        CreateRefusal{"ForeignStore", [](json& b, DeskTest& d) { b["restaurantId"] = d.teahouse; },
+                      403, 403},
+        CreateRefusal{"PhoneMissing", [](json& b, DeskTest&) { b.erase("customerPhone"); }, 400,
+                      400},
         CreateRefusal{"TableMissing", [](json& b, DeskTest&) { b.erase("tableId"); }, 400, 400},
-        CreateRefusal{"TableListEmpty", [](json& b, DeskTest&) { b["tableId"] = json::array(); }, 400, 400},
+        CreateRefusal{"TableListEmpty", [](json& b, DeskTest&) { b["tableId"] = json::array(); },
+                      400, 400},
         CreateRefusal{"TableByName", [](json& b, DeskTest&) { b["tableId"] = "A13"; }, 400, 400},
         CreateRefusal{"TableIdNegative", [](json& b, DeskTest&) { b["tableId"] = -3; }, 400, 400},
-        CreateRefusal{"PartySizeFraction", [](json& b, DeskTest&) { b["partySize"] = 2.5; }, 400, 400},
+        CreateRefusal{"PartySizeFraction", [](json& b, DeskTest&) { b["partySize"] = 2.5; }, 400,
+                      400},
         CreateRefusal{"PartySizeText", [](json& b, DeskTest&) { b["partySize"] = "4"; }, 400, 400},
         CreateRefusal{"SendSmsText", [](json& b, DeskTest&) { b["sendSms"] = "yes"; }, 400, 400},
         CreateRefusal{"NotesNumber", [](json& b, DeskTest&) { b["notes"] = 7; }, 400, 400},
@@ -185,8 +202,9 @@ TEST_F(ReservationTest, SmsNoticeGoesToTheOutbox) {
   ASSERT_EQ(messages.size(), 1u) << "one notice per booking, not per table";
   EXPECT_EQ(messages[0]["phone"], "13912345678");
   const std::string text = messages[0]["message"];
-  for (const std::string& part : {std::string(kRiverside), std::string("测试客人"), dayKey(0),
-                                 std::string("午餐"), std::string("12:15"), std::string("A14、A15")}) {
+  for (const std::string& part :
+       {std::string(kRiverside), std::string("测试客人"), dayKey(0), std::string("午餐"),
+        std::string("12:15"), std::string("A14、A15")}) {
     EXPECT_NE(text.find(part), std::string::npos) << part << " missing in " << text;
   }
   EXPECT_FALSE(messages[0]["createdAt"].get<std::string>().empty());
@@ -227,11 +245,12 @@ TEST_F(ReservationTest, UpdateRefusalsChangeNothing) {
   const std::int64_t cancelled = book("W14");
   ASSERT_EQ(api->send("PUT", reservationPath(cancelled, "cancel"), "").code(), 0);
   ApiClient teahouseStaff = signedIn(kOneStorePhone);
-  const auto foreign = teahouseStaff
-                           .get("/api/v1/desktop/reservations/daily?restaurantId=" +
-                                std::to_string(teahouse) + "&date=" + dayKey(0))
-                           .data()["list"][0]["id"]
-                           .get<std::int64_t>();
+  const auto foreign =
+      teahouseStaff
+          .get("/api/v1/desktop/reservations/daily?restaurantId=" + std::to_string(teahouse) +
+               "&date=" + dayKey(0))
+          .data()["list"][0]["id"]
+          .get<std::int64_t>();
   const json before = record(id);
 
   const struct {
@@ -267,16 +286,18 @@ enum class Action { Cancel, CheckIn, Complete };
 
 struct Transition {
   const char* name;
-  int from;          // status the reservation is brought to first
+  int from;  // status the reservation is brought to first
   Action action;
-  int to;            // 0: refused with 409
+  int to;  // 0: refused with 409
 };
 
 class TransitionTest : public ReservationTest, public ::testing::WithParamInterface<Transition> {};
 
 TEST_P(TransitionTest, OnlySensibleStepsAreAccepted) {
   const std::int64_t id = book("A16");
-  const auto step = [&](const char* name) { return api->send("PUT", reservationPath(id, name), ""); };
+  const auto step = [&](const char* name) {
+    return api->send("PUT", reservationPath(id, name), "");
+  };
   switch (GetParam().from) {
     case 2:
       ASSERT_EQ(step("check-in").code(), 0);
@@ -296,46 +317,52 @@ TEST_P(TransitionTest, OnlySensibleStepsAreAccepted) {
   if (GetParam().to == 0) {
     EXPECT_EQ(reply.status, 409) << reply.text;
     EXPECT_EQ(reply.code(), 409);
-    EXPECT_NE(reply.body["message"].get<std::string>().find("不能"), std::string::npos) << reply.text;
+    EXPECT_NE(reply.body["message"].get<std::string>().find("不能"), std::string::npos)
+        << reply.text;
     return;
   }
   ASSERT_EQ(reply.code(), 0) << reply.text;
   EXPECT_EQ(reply.data()["status"], GetParam().to);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Steps, TransitionTest,
-    ::testing::Values(Transition{"BookedCancel", 1, Action::Cancel, 4},
-                      Transition{"BookedCheckIn", 1, Action::CheckIn, 2},
-                      Transition{"BookedComplete", 1, Action::Complete, 0},
-                      Transition{"SeatedCancel", 2, Action::Cancel, 4},
-                      Transition{"SeatedCheckIn", 2, Action::CheckIn, 0},
-                      Transition{"SeatedComplete", 2, Action::Complete, 3},
-                      Transition{"CompletedCancel", 3, Action::Cancel, 0},
-                      Transition{"CompletedCheckIn", 3, Action::CheckIn, 0},
-                      Transition{"CompletedComplete", 3, Action::Complete, 0},
-                      Transition{"CancelledCancel", 4, Action::Cancel, 0},
-                      Transition{"CancelledCheckIn", 4, Action::CheckIn, 0},
-                      Transition{"CancelledComplete", 4, Action::Complete, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Steps, TransitionTest,
+                         ::testing::Values(Transition{"BookedCancel", 1, Action::Cancel, 4},
+                                           Transition{"BookedCheckIn", 1, Action::CheckIn, 2},
+                                           Transition{"BookedComplete", 1, Action::Complete, 0},
+                                           Transition{"SeatedCancel", 2, Action::Cancel, 4},
+                                           Transition{"SeatedCheckIn", 2, Action::CheckIn, 0},
+                                           Transition{"SeatedComplete", 2, Action::Complete, 3},
+                                           Transition{"CompletedCancel", 3, Action::Cancel, 0},
+                                           Transition{"CompletedCheckIn", 3, Action::CheckIn, 0},
+                                           Transition{"CompletedComplete", 3, Action::Complete, 0},
+                                           Transition{"CancelledCancel", 4, Action::Cancel, 0},
+                                           Transition{"CancelledCheckIn", 4, Action::CheckIn, 0},
+                                           Transition{"CancelledComplete", 4, Action::Complete, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ReservationTest, StepsOnForeignUnknownOrMalformedIdsAreRefused) {
   ApiClient teahouseStaff = signedIn(kOneStorePhone);
-  const auto foreign = teahouseStaff
-                           .get("/api/v1/desktop/reservations/daily?restaurantId=" +
-                                std::to_string(teahouse) + "&date=" + dayKey(0))
-                           .data()["list"][0];
+  const auto foreign =
+      teahouseStaff
+          .get("/api/v1/desktop/reservations/daily?restaurantId=" + std::to_string(teahouse) +
+               "&date=" + dayKey(0))
+          .data()["list"][0];
   for (const char* stepName : {"cancel", "check-in", "complete"}) {
     SCOPED_TRACE(stepName);
-    EXPECT_EQ(api->send("PUT", reservationPath(foreign["id"].get<std::int64_t>(), stepName), "").status, 403);
+    EXPECT_EQ(
+        api->send("PUT", reservationPath(foreign["id"].get<std::int64_t>(), stepName), "").status,
+        403);
     EXPECT_EQ(api->send("PUT", reservationPath(999999, stepName), "").status, 403);
-    EXPECT_EQ(api->send("PUT", std::string("/api/v1/desktop/reservations/x1/") + stepName, "").status, 400);
+    EXPECT_EQ(
+        api->send("PUT", std::string("/api/v1/desktop/reservations/x1/") + stepName, "").status,
+        400);
   }
   // The foreign reservation kept its state.
-  const json again = teahouseStaff
-                         .get("/api/v1/desktop/reservations/daily?restaurantId=" +
-                              std::to_string(teahouse) + "&date=" + dayKey(0))
-                         .data()["list"][0];
+  const json again =
+      teahouseStaff
+          .get("/api/v1/desktop/reservations/daily?restaurantId=" + std::to_string(teahouse) +
+               "&date=" + dayKey(0))
+          .data()["list"][0];
   EXPECT_EQ(again["status"], foreign["status"]);
 }
 

@@ -91,17 +91,19 @@ std::int64_t DeskTest::tableId(std::int64_t restaurantId, const std::string& nam
   // The one-store account sees the teahouse; the two-store account the others.
   ApiClient reader = restaurantId == teahouse ? signedIn(kOneStorePhone) : ApiClient(port());
   if (restaurantId != teahouse) reader.setToken(api->token());
-  const Reply reply = reader.get("/api/v1/desktop/dining-tables/list?restaurantId=" +
-                                 std::to_string(restaurantId) + "&date=" + dayKey(0));
+  const Reply reply =
+      reader.get("/api/v1/desktop/dining-tables/list?restaurantId=" + std::to_string(restaurantId) +
+                 "&date=" + dayKey(0));
   if (reply.code() != 0) throw std::runtime_error("table list failed: " + reply.text);
   return byName(reply.data(), name)["id"].get<std::int64_t>();
 }
 
 json DeskTest::tableInSnapshot(std::int64_t restaurantId, const std::string& date,
                                std::int64_t mealPeriodId, const std::string& name) {
-  const Reply reply = api->get("/api/v1/desktop/dining-tables/categories-with-tables?restaurantId=" +
-                               std::to_string(restaurantId) + "&date=" + date +
-                               "&mealPeriodId=" + std::to_string(mealPeriodId));
+  const Reply reply =
+      api->get("/api/v1/desktop/dining-tables/categories-with-tables?restaurantId=" +
+               std::to_string(restaurantId) + "&date=" + date +
+               "&mealPeriodId=" + std::to_string(mealPeriodId));
   if (reply.code() != 0) throw std::runtime_error("snapshot failed: " + reply.text);
   for (const auto& area : reply.data()) {
     for (const auto& table : area["tables"]) {
@@ -112,11 +114,16 @@ json DeskTest::tableInSnapshot(std::int64_t restaurantId, const std::string& dat
 }
 
 json DeskTest::booking(const json& tableIdValue) const {
-  return {{"restaurantId", riverside},   {"tableId", tableIdValue},
-          {"customerName", "测试客人"},  {"customerPhone", "13912345678"},
-          {"reservationDate", dayKey(0)}, {"reservationTime", "12:15"},
-          {"mealPeriodId", lunch},       {"partySize", 4},
-          {"notes", "靠窗"},             {"sendSms", false}};
+  return {{"restaurantId", riverside},
+          {"tableId", tableIdValue},
+          {"customerName", "测试客人"},
+          {"customerPhone", "13912345678"},
+          {"reservationDate", dayKey(0)},
+          {"reservationTime", "12:15"},
+          {"mealPeriodId", lunch},
+          {"partySize", 4},
+          {"notes", "靠窗"},
+          {"sendSms", false}};
 }
 
 }  // namespace sevaro::testing

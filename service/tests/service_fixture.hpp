@@ -79,8 +79,8 @@ class DeskTest : public ServiceTest {
   // Id of a table found by its name in one of the stores above.
   std::int64_t tableId(std::int64_t restaurantId, const std::string& name);
   // The table record of the snapshot for the store, date and meal period.
-  json tableInSnapshot(std::int64_t restaurantId, const std::string& date, std::int64_t mealPeriodId,
-                       const std::string& name);
+  json tableInSnapshot(std::int64_t restaurantId, const std::string& date,
+                       std::int64_t mealPeriodId, const std::string& name);
   // A valid create body for one table of the riverside store, lunch today.
   json booking(const json& tableIdValue) const;
 };

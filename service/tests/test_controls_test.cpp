@@ -14,11 +14,12 @@ struct InjectedAnswer {
   const char* name;
   json injection;  // without "path"
   int status;
-  std::string text;    // the raw body when not JSON
-  json body;           // the JSON body, null when the body is text
+  std::string text;  // the raw body when not JSON
+  json body;         // the JSON body, null when the body is text
 };
 
-class InjectedAnswerTest : public ServiceTest, public ::testing::WithParamInterface<InjectedAnswer> {};
+class InjectedAnswerTest : public ServiceTest,
+                           public ::testing::WithParamInterface<InjectedAnswer> {};
 
 TEST_P(InjectedAnswerTest, ReplacesTheRealAnswer) {
   ApiClient api = client();
@@ -37,16 +38,30 @@ TEST_P(InjectedAnswerTest, ReplacesTheRealAnswer) {
 
 INSTANTIATE_TEST_SUITE_P(
     Inject, InjectedAnswerTest,
-    ::testing::Values(
-        InjectedAnswer{"StatusWithText", {{"status", 500}, {"body", "服务维护中"}}, 500, "服务维护中", nullptr},
-        InjectedAnswer{"StatusWithoutBody", {{"status", 500}}, 500, "", nullptr},
-        InjectedAnswer{"UnknownStatus", {{"status", 418}}, 418, "", nullptr},
-        InjectedAnswer{"StatusWithJson", {{"status", 503}, {"body", {{"msg", "忙"}}}}, 503, "", {{"msg", "忙"}}},
-        InjectedAnswer{"CodeWithMsg", {{"code", 1001}, {"msg", "x"}}, 200, "",
-                       {{"code", 1001}, {"msg", "x"}, {"data", nullptr}}},
-        InjectedAnswer{"CodeWithMessage", {{"code", 401}, {"message", "请重新登录"}}, 200, "",
-                       {{"code", 401}, {"message", "请重新登录"}, {"data", nullptr}}},
-        InjectedAnswer{"DelayWithStatus", {{"delayMs", 10}, {"status", 504}}, 504, "", nullptr}),
+    ::testing::Values(InjectedAnswer{"StatusWithText",
+                                     {{"status", 500}, {"body", "服务维护中"}},
+                                     500,
+                                     "服务维护中",
+                                     nullptr},
+                      InjectedAnswer{"StatusWithoutBody", {{"status", 500}}, 500, "", nullptr},
+                      InjectedAnswer{"UnknownStatus", {{"status", 418}}, 418, "", nullptr},
+                      InjectedAnswer{"StatusWithJson",
+                                     {{"status", 503}, {"body", {{"msg", "忙"}}}},
+                                     503,
+                                     "",
+                                     {{"msg", "忙"}}},
+                      InjectedAnswer{"CodeWithMsg",
+                                     {{"code", 1001}, {"msg", "x"}},
+                                     200,
+                                     "",
+                                     {{"code", 1001}, {"msg", "x"}, {"data", nullptr}}},
+                      InjectedAnswer{"CodeWithMessage",
+                                     {{"code", 401}, {"message", "请重新登录"}},
+                                     200,
+                                     "",
+                                     {{"code", 401}, {"message", "请重新登录"}, {"data", nullptr}}},
+                      InjectedAnswer{
+                          "DelayWithStatus", {{"delayMs", 10}, {"status", 504}}, 504, "", nullptr}),
     [](const auto& info) { return std::string(info.param.name); });
 
 class TestControlsTest : public ServiceTest {};
@@ -63,7 +78,9 @@ TEST_F(TestControlsTest, DelayAloneDelaysTheRealAnswer) {
 
 TEST_F(TestControlsTest, TimesLimitsHowOftenAnInjectionApplies) {
   ApiClient api = client();
-  ASSERT_EQ(api.post("/__test/inject", {{"path", kCaptchaPath}, {"status", 500}, {"times", 2}}).code(), 0);
+  ASSERT_EQ(
+      api.post("/__test/inject", {{"path", kCaptchaPath}, {"status", 500}, {"times", 2}}).code(),
+      0);
   EXPECT_EQ(api.get(kCaptchaPath).status, 500);
   EXPECT_EQ(api.get(kCaptchaPath).status, 500);
   EXPECT_EQ(api.get(kCaptchaPath).status, 200);
@@ -72,8 +89,10 @@ TEST_F(TestControlsTest, TimesLimitsHowOftenAnInjectionApplies) {
 TEST_F(TestControlsTest, MethodNarrowsAnInjectionAndLaterOnesReplaceEarlier) {
   ApiClient api = client();
   const std::string login = "/api/v1/desktop/auth/login";
-  ASSERT_EQ(api.post("/__test/inject", {{"path", login}, {"method", "post"}, {"status", 500}}).code(), 0);
-  ASSERT_EQ(api.post("/__test/inject", {{"path", login}, {"method", "POST"}, {"status", 503}}).code(), 0);
+  ASSERT_EQ(
+      api.post("/__test/inject", {{"path", login}, {"method", "post"}, {"status", 500}}).code(), 0);
+  ASSERT_EQ(
+      api.post("/__test/inject", {{"path", login}, {"method", "POST"}, {"status", 503}}).code(), 0);
   EXPECT_EQ(api.post(login, json::object()).status, 503);
   EXPECT_EQ(api.get(login).status, 404) << "a GET is not the injected POST";
 }
@@ -98,10 +117,10 @@ TEST_F(TestControlsTest, DeleteClearsEveryInjection) {
 
 TEST_F(TestControlsTest, MalformedInjectionsAreRefused) {
   ApiClient api = client();
-  for (const json& body : {json{{"status", 500}}, json{{"path", "api"}, {"status", 500}},
-                           json{{"path", kMePath}, {"status", "500"}},
-                           json{{"path", kMePath}, {"times", 0}},
-                           json{{"path", kMePath}, {"delayMs", -1}}}) {
+  for (const json& body :
+       {json{{"status", 500}}, json{{"path", "api"}, {"status", 500}},
+        json{{"path", kMePath}, {"status", "500"}}, json{{"path", kMePath}, {"times", 0}},
+        json{{"path", kMePath}, {"delayMs", -1}}}) {
     SCOPED_TRACE(body.dump());
     EXPECT_EQ(api.post("/__test/inject", body).status, 400);
   }
@@ -119,10 +138,15 @@ TEST_F(TestControlsTest, ResetRestoresTheSeedAndClearsEverythingElse) {
                              std::to_string(store["id"].get<std::int64_t>()) + "&date=" + dayKey(0))
                          .data()[15]["id"];
   ASSERT_EQ(api.post("/api/v1/desktop/reservations",
-                     {{"restaurantId", store["id"]}, {"tableId", table}, {"customerName", "重置前"},
-                      {"customerPhone", "13912345678"}, {"reservationDate", dayKey(0)},
-                      {"reservationTime", "12:00"}, {"mealPeriodId", byName(store["mealPeriods"], "午餐")["meal_period_id"]},
-                      {"partySize", 2}, {"sendSms", true}})
+                     {{"restaurantId", store["id"]},
+                      {"tableId", table},
+                      {"customerName", "重置前"},
+                      {"customerPhone", "13912345678"},
+                      {"reservationDate", dayKey(0)},
+                      {"reservationTime", "12:00"},
+                      {"mealPeriodId", byName(store["mealPeriods"], "午餐")["meal_period_id"]},
+                      {"partySize", 2},
+                      {"sendSms", true}})
                 .code(),
             0);
   ASSERT_EQ(api.put("/api/v1/desktop/auth/me/real-name", {{"realName", "改过的名字"}}).code(), 0);
@@ -145,15 +169,20 @@ TEST_F(TestControlsTest, SmsOutboxListsOldestFirst) {
   json login;
   ApiClient api = signedIn(kOneStorePhone, &login);
   const auto store = login["restaurants"][0];
-  const auto tables = api.get("/api/v1/desktop/dining-tables/list?restaurantId=" +
-                              std::to_string(store["id"].get<std::int64_t>()) + "&date=" + dayKey(3))
-                          .data();
+  const auto tables =
+      api.get("/api/v1/desktop/dining-tables/list?restaurantId=" +
+              std::to_string(store["id"].get<std::int64_t>()) + "&date=" + dayKey(3))
+          .data();
   for (const char* phone : {"13911111111", "13922222222"}) {
     ASSERT_EQ(api.post("/api/v1/desktop/reservations",
-                       {{"restaurantId", store["id"]}, {"tableId", tables[phone[3] == '1' ? 0 : 1]["id"]},
-                        {"customerName", "客人"}, {"customerPhone", phone},
-                        {"reservationDate", dayKey(3)}, {"reservationTime", "18:00"},
-                        {"mealPeriodId", store["mealPeriods"][0]["meal_period_id"]}, {"partySize", 2},
+                       {{"restaurantId", store["id"]},
+                        {"tableId", tables[phone[3] == '1' ? 0 : 1]["id"]},
+                        {"customerName", "客人"},
+                        {"customerPhone", phone},
+                        {"reservationDate", dayKey(3)},
+                        {"reservationTime", "18:00"},
+                        {"mealPeriodId", store["mealPeriods"][0]["meal_period_id"]},
+                        {"partySize", 2},
                         {"sendSms", true}})
                   .code(),
               0);

@@ -16,7 +16,8 @@ class UpdateFilesTest : public ServiceTest {
     const auto updates = dir() / "updates";
     std::filesystem::create_directories(updates / "packages");
     std::ofstream(updates / "latest.json") << kManifest;
-    std::ofstream(updates / "packages" / "sevaro-0.2.0.zip", std::ios::binary) << std::string("PK\x03\x04", 4);
+    std::ofstream(updates / "packages" / "sevaro-0.2.0.zip", std::ios::binary)
+        << std::string("PK\x03\x04", 4);
     std::ofstream(dir() / "secret.txt") << kSecret;
     std::filesystem::create_symlink(dir() / "secret.txt", updates / "escape.txt");
     options().updatesDir = updates;
@@ -56,7 +57,9 @@ TEST_F(UpdateFilesTest, NothingOutsideTheFolderIsServed) {
 
 TEST_F(UpdateFilesTest, InjectionsApplyToUpdateFilesToo) {
   ApiClient api = client();
-  ASSERT_EQ(api.post("/__test/inject", {{"path", "/sevaro-updates/latest.json"}, {"status", 204}}).code(), 0);
+  ASSERT_EQ(
+      api.post("/__test/inject", {{"path", "/sevaro-updates/latest.json"}, {"status", 204}}).code(),
+      0);
   EXPECT_EQ(api.get("/sevaro-updates/latest.json").status, 204);
 }
 

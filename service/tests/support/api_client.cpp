@@ -84,11 +84,11 @@ std::expected<nlohmann::json, std::string> ApiClient::signIn(const std::string& 
                                                              const std::string& password) {
   const Reply captcha = get("/api/v1/desktop/auth/captcha");
   if (captcha.code() != 0) return std::unexpected("captcha failed: " + captcha.text);
-  const Reply login = post("/api/v1/desktop/auth/login",
-                           {{"phone", phone},
-                            {"password", password},
-                            {"captchaId", captcha.data()["captchaId"]},
-                            {"captchaCode", kTestCaptcha}});
+  const Reply login =
+      post("/api/v1/desktop/auth/login", {{"phone", phone},
+                                          {"password", password},
+                                          {"captchaId", captcha.data()["captchaId"]},
+                                          {"captchaCode", kTestCaptcha}});
   if (login.code() != 0) return std::unexpected("sign-in failed: " + login.text);
   token_ = login.data()["token"].get<std::string>();
   return login.data();

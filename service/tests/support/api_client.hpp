@@ -35,8 +35,10 @@ class ApiClient {
   Reply get(const std::string& path, const httplib::Headers& headers = {});
   Reply del(const std::string& path, const httplib::Headers& headers = {});
   Reply options(const std::string& path, const httplib::Headers& headers);
-  Reply post(const std::string& path, const nlohmann::json& body, const httplib::Headers& headers = {});
-  Reply put(const std::string& path, const nlohmann::json& body, const httplib::Headers& headers = {});
+  Reply post(const std::string& path, const nlohmann::json& body,
+             const httplib::Headers& headers = {});
+  Reply put(const std::string& path, const nlohmann::json& body,
+            const httplib::Headers& headers = {});
   // Any method with a raw body (malformed JSON and the like); an empty body sends none.
   Reply send(const std::string& method, const std::string& path, const std::string& body,
              const httplib::Headers& headers = {});

@@ -69,7 +69,8 @@ std::expected<pid_t, std::string> spawn(const std::vector<std::string>& argument
   for (auto& argument : copies) argv.push_back(argument.data());
   argv.push_back(nullptr);
   pid_t pid = 0;
-  if (const int error = posix_spawn(&pid, kServiceBinary, actions.get(), nullptr, argv.data(), environ);
+  if (const int error =
+          posix_spawn(&pid, kServiceBinary, actions.get(), nullptr, argv.data(), environ);
       error != 0) {
     return std::unexpected(std::string("cannot start ") + kServiceBinary);
   }
@@ -130,14 +131,16 @@ TempDir::~TempDir() {
 }
 
 std::vector<std::string> commandLine(const ServiceOptions& options) {
-  std::vector<std::string> arguments = {"--port",  "0",        "--db",  options.database.string(),
-                                        "--cert",  kServerCert, "--key", kServerKey};
+  std::vector<std::string> arguments = {"--port", "0",         "--db",  options.database.string(),
+                                        "--cert", kServerCert, "--key", kServerKey};
   if (options.seed) arguments.insert(arguments.end(), {"--seed", options.seed->string()});
   for (const auto& origin : options.allowedOrigins) {
     arguments.insert(arguments.end(), {"--allow-origin", origin});
   }
-  if (options.updatesDir) arguments.insert(arguments.end(), {"--updates-dir", options.updatesDir->string()});
-  if (options.fixedCaptcha) arguments.insert(arguments.end(), {"--fixed-captcha", *options.fixedCaptcha});
+  if (options.updatesDir)
+    arguments.insert(arguments.end(), {"--updates-dir", options.updatesDir->string()});
+  if (options.fixedCaptcha)
+    arguments.insert(arguments.end(), {"--fixed-captcha", *options.fixedCaptcha});
   if (options.testControls) arguments.push_back("--test-controls");
   return arguments;
 }
@@ -164,7 +167,8 @@ std::expected<ServiceProcess, std::string> ServiceProcess::start(
   return process;
 }
 
-ServiceProcess::ServiceProcess(ServiceProcess&& other) noexcept : pid_(other.pid_), port_(other.port_) {
+ServiceProcess::ServiceProcess(ServiceProcess&& other) noexcept
+    : pid_(other.pid_), port_(other.port_) {
   other.pid_ = 0;
 }
 
