@@ -31,6 +31,15 @@ constexpr std::size_t kKeepAliveMaxRequests = 1000;
 constexpr time_t kReadTimeoutSeconds = 10;
 constexpr std::size_t kMaxRequestBodyBytes = 64 * 1024;
 
+// The path as sent, with control characters blanked so that a request cannot
+// write terminal escapes into the log.
+std::string printable(std::string text) {
+  for (char& c : text) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
+  }
+  return text;
+}
+
 void report(const std::string& message) {
   std::fprintf(stderr, "sevaro-service: %s\n", message.c_str());
 }
@@ -107,8 +116,8 @@ int runService(const Options& options) {
   server.set_payload_max_length(kMaxRequestBodyBytes);
   server.set_logger([](const httplib::Request& request, const httplib::Response& response) {
     // The path only: no query, no headers, so no token ever reaches the log.
-    std::fprintf(stderr, "%s %s %d\n", request.method.c_str(), request.path.c_str(),
-                 response.status);
+    std::fprintf(stderr, "%s %s %d\n", printable(request.method).c_str(),
+                 printable(request.path).c_str(), response.status);
   });
 
   std::unique_ptr<db::ConnectionPool> pool;
