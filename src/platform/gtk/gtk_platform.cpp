@@ -60,6 +60,9 @@ int GtkPlatform::runEventLoop(const std::function<void()>& onReady) {
       },
       const_cast<std::function<void()>*>(&onReady), nullptr);
   gtk_main();
+  // The window and its web view go while the host they call back is still there.
+  mainWindow_.reset();
+  content_.reset();
   return exitCode_;
 }
 

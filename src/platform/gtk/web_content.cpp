@@ -122,7 +122,9 @@ void WebContent::onLoadStarted() {
 }
 
 void WebContent::addScripts() {
-  const std::string pattern = page_.appOrigin + "/*";
+  // WebKit's URL patterns name no port; the bridge itself checks the whole origin.
+  const auto hostEnd = page_.appOrigin.find(':', page_.appOrigin.find("://") + 3);
+  const std::string pattern = page_.appOrigin.substr(0, hostEnd) + "/*";
   const std::array<const char*, 2> allowList{pattern.c_str(), nullptr};
   if (!page_.injectedPolicy.empty()) {
     // A page that is not served by the host gets its policy as a meta element.
