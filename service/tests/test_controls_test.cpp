@@ -173,10 +173,12 @@ TEST_F(TestControlsTest, SmsOutboxListsOldestFirst) {
       api.get("/api/v1/desktop/dining-tables/list?restaurantId=" +
               std::to_string(store["id"].get<std::int64_t>()) + "&date=" + dayKey(3))
           .data();
-  for (const char* phone : {"13911111111", "13922222222"}) {
+  const char* phones[] = {"13911111111", "13922222222"};
+  for (std::size_t i = 0; i < std::size(phones); ++i) {
+    const char* phone = phones[i];
     ASSERT_EQ(api.post("/api/v1/desktop/reservations",
                        {{"restaurantId", store["id"]},
-                        {"tableId", tables[phone[3] == '1' ? 0 : 1]["id"]},
+                        {"tableId", tables[i]["id"]},
                         {"customerName", "客人"},
                         {"customerPhone", phone},
                         {"reservationDate", dayKey(3)},
