@@ -57,7 +57,7 @@ constexpr OperationSpec kOperations[] = {
     {"window.availableMonitors", allowed, none},
     {"window.monitorFromPoint", allowed, none},
     {"window.cursorPosition", allowed, none},
-    {"window.getAllWindows", allowed, none},
+    {"window.list", allowed, none},
     {"window.title", allowed, none},
     {"window.theme", allowed, none},
     {"window.isMaximized", allowed, none},
@@ -74,10 +74,10 @@ constexpr OperationSpec kOperations[] = {
     {"window.isAlwaysOnTop", allowed, none},
 
     // Web view.
-    {"webview.getAllWebviews", allowed, none},
+    {"webview.list", allowed, none},
     {"webview.position", allowed, none},
     {"webview.size", allowed, none},
-    {"webview.internalToggleDevtools", allowed, none},
+    {"webview.toggleDevtools", allowed, none},
 
     // Events.
     {"event.listen", allowed, kListen},

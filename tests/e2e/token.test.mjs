@@ -7,6 +7,7 @@ import { readdirSync, readFileSync, statSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { Host, IDENTIFIER, makeProfile } from './host-driver.mjs';
+import { needsService, signIn } from './service.mjs';
 
 // The stored secret as another program sees it; null when there is none.
 function keyringSecret() {
@@ -47,6 +48,7 @@ describe('session token', () => {
   let host;
   const token = `eyJ.e2e-令牌-${randomBytes(12).toString('hex')}`;
   const marker = `sevaro-local-storage-${randomBytes(8).toString('hex')}`;
+  let sessionToken = token;
 
   before(async () => {
     profile = makeProfile();
@@ -73,13 +75,17 @@ describe('session token', () => {
     assert.deepEqual(await host.invoke('load_token'), { ok: token }, 'the stored token is kept');
   });
 
-  test('the token and the page storage survive a restart', async () => {
+  // The page restores a stored session at start and signs out when the service
+  // refuses its token, so what survives a restart must be a real session.
+  test('the token and the page storage survive a restart', { skip: needsService }, async () => {
+    sessionToken = await signIn();
+    assert.deepEqual(await host.invoke('save_token', { token: sessionToken }), { ok: null });
     await host.execute('localStorage.setItem("sevaro_e2e_marker", arguments[0])', marker);
     await host.stop();
     host = await Host.start(profile);
     await host.open();
 
-    assert.deepEqual(await host.invoke('load_token'), { ok: token });
+    assert.deepEqual(await host.invoke('load_token'), { ok: sessionToken });
     assert.equal(await host.execute('return localStorage.getItem("sevaro_e2e_marker")'), marker);
   });
 
@@ -92,8 +98,10 @@ describe('session token', () => {
 
     const folders = [profile.appData, profile.appCache];
     assert.ok(filesHolding(folders, marker).length > 0, 'page storage lies in the app data folder');
-    assert.deepEqual(filesHolding(folders, token), []);
-    assert.deepEqual(filesHolding([profile.root], token), []);
+    for (const secret of new Set([token, sessionToken])) {
+      assert.deepEqual(filesHolding(folders, secret), []);
+      assert.deepEqual(filesHolding([profile.root], secret), []);
+    }
 
     assert.deepEqual(await host.invoke('clear_token'), { ok: null });
     assert.equal(keyringSecret(), null);

@@ -6,12 +6,11 @@
 
 namespace sevaro::platform::gtk {
 
-// Development and test builds: WebKit can only be told to accept one exact server
-// certificate per host, so the service at `hostPort` is asked for its certificate,
-// which is pinned for the host when it chains to `trustedPem` and names the host.
-// Returns whether a certificate was pinned; a service that is not up yet is
-// tried again by the caller later.
-bool trustServiceCertificate(WebKitWebContext* context, std::string_view trustedPem,
+// Development and test builds: the loopback service presents a certificate from
+// the local CA, which the system does not trust. WebKit accepts one exact server
+// certificate per host, so the service's own certificate is pinned for its host.
+// Returns whether the certificate could be read and pinned.
+bool trustServiceCertificate(WebKitWebContext* context, std::string_view certificatePem,
                              std::string_view hostPort);
 
 }  // namespace sevaro::platform::gtk

@@ -356,7 +356,6 @@ gboolean GtkMainWindow::onButtonRelease(GtkWidget*, GdkEventButton* event, gpoin
 
 void GtkMainWindow::onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
   auto* self = static_cast<GtkMainWindow*>(data);
-  if (event == WEBKIT_LOAD_STARTED) self->content_.onLoadStarted();
   if (event == WEBKIT_LOAD_COMMITTED) self->host_.onDocumentChanged();
 }
 

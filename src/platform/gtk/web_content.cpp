@@ -91,7 +91,9 @@ WebContent::WebContent(const app::PageConfig& page, app::PageHost& host, Hooks h
   webkit_security_manager_register_uri_scheme_as_secure(security, app::kAppScheme.data());
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, app::kAppScheme.data());
 
-  onLoadStarted();
+  if (!build::kDevTrustCertPem.empty()) {
+    trustServiceCertificate(context_.get(), build::kDevTrustCertPem, build::kServiceHost);
+  }
   if (build::kTestAutomation) {
     webkit_web_context_set_automation_allowed(context_.get(), TRUE);
     g_signal_connect(context_.get(), "automation-started", G_CALLBACK(onAutomationStarted), this);
@@ -113,12 +115,6 @@ WebContent::WebContent(const app::PageConfig& page, app::PageHost& host, Hooks h
 WebContent::~WebContent() {
   g_signal_handlers_disconnect_by_data(userContent_.get(), this);
   g_signal_handlers_disconnect_by_data(context_.get(), this);
-}
-
-void WebContent::onLoadStarted() {
-  if (build::kDevTrustCertPem.empty() || serviceTrusted_) return;
-  serviceTrusted_ =
-      trustServiceCertificate(context_.get(), build::kDevTrustCertPem, build::kServiceHost);
 }
 
 void WebContent::addScripts() {

@@ -32,9 +32,6 @@ class WebContent {
 
   const app::PageConfig& page() const { return page_; }
 
-  // Called when a view starts loading its main frame.
-  void onLoadStarted();
-
  private:
   static void onSchemeRequest(WebKitURISchemeRequest* request, gpointer self);
   static gboolean onScriptMessage(WebKitUserContentManager* manager, JSCValue* message,
@@ -51,7 +48,6 @@ class WebContent {
   GObjectPtr<WebKitWebContext> context_;
   GObjectPtr<WebKitUserContentManager> userContent_;
   GObjectPtr<WebKitSettings> settings_;
-  bool serviceTrusted_ = false;
 };
 
 // The script world of the bridge transport; the page's own scripts cannot reach it.
