@@ -21,12 +21,22 @@ function lodashGlobalRoot(): Plugin {
   };
 }
 
+// The entry page sits in assets/ and names its script outside that folder; the
+// development server serves such files only under its /@fs/ prefix.
+function devServerEntry(): Plugin {
+  return {
+    name: 'sevaro:dev-server-entry',
+    apply: 'serve',
+    transformIndexHtml: (html) => html.replace('"../ui/main.ts"', `"/@fs${repoRoot}ui/main.ts"`),
+  };
+}
+
 export default defineConfig({
   // The entry page lives in assets/, the code in ui/; the build lands in ui/dist.
   root: fileURLToPath(new URL('./assets', import.meta.url)),
   base: '/',
   publicDir: false,
-  plugins: [vue(), lodashGlobalRoot()],
+  plugins: [vue(), lodashGlobalRoot(), devServerEntry()],
   define: {
     __SEVARO_API_BASE__: JSON.stringify(`https://${serviceHost}/api/v1`),
   },
