@@ -15,7 +15,6 @@ async function start(): Promise<void> {
   app.use(pinia);
   const user = useUserStore(pinia);
   installNavigation(router);
-  setupFeedback();
 
   await user.restoreToken();
   app.use(router); // the router's first navigation, and so the guard, starts here
@@ -24,6 +23,9 @@ async function start(): Promise<void> {
 
   await (router.currentRoute.value.path === LOGIN_PATH ? resizeForLogin() : resizeForHome());
   await showWindow();
+  // The toast and dialog hosts are made on first use; a start that needed none
+  // makes them now, once the window is up.
+  setupFeedback();
 }
 
 void start();
