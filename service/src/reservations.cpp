@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "access.hpp"
+#include "booking_rows.hpp"
 #include "clock.hpp"
 #include "reservation_records.hpp"
 #include "reservation_status.hpp"
@@ -141,22 +142,18 @@ Result<json> create(db::Connection& connection, std::int64_t staffId,
   }
 
   const std::string now = clock::nowTimestamp();
-  connection.query("INSERT INTO booking_groups (created_at) VALUES (?)").bindAll(now).run();
-  const std::int64_t groupId = connection.lastInsertId();
-  json ids = json::array();
-  for (const std::int64_t tableId : booking.tableIds) {
-    connection
-        .query(
-            "INSERT INTO reservations (booking_group_id, restaurant_id, table_id, "
-            "meal_period_id, reservation_date, reservation_time, customer_name, "
-            "customer_phone, party_size, notes, status, created_by, created_at, updated_at) "
-            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
-        .bindAll(groupId, booking.restaurantId, tableId, booking.mealPeriodId, booking.date,
-                 booking.time, booking.customerName, booking.customerPhone, booking.partySize,
-                 booking.notes, status::kBooked, staffId, now, now)
-        .run();
-    ids.push_back(connection.lastInsertId());
-  }
+  const auto written = booking_rows::write(connection, {.restaurantId = booking.restaurantId,
+                                                        .mealPeriodId = booking.mealPeriodId,
+                                                        .tableIds = booking.tableIds,
+                                                        .date = booking.date,
+                                                        .time = booking.time,
+                                                        .customerName = booking.customerName,
+                                                        .customerPhone = booking.customerPhone,
+                                                        .partySize = booking.partySize,
+                                                        .notes = booking.notes,
+                                                        .status = status::kBooked,
+                                                        .createdBy = staffId,
+                                                        .createdAt = now});
 
   if (booking.sendSms) {
     sms_outbox::append(
@@ -165,7 +162,7 @@ Result<json> create(db::Connection& connection, std::int64_t staffId,
                  booking.date, period->label, booking.time, booking.partySize, joined(names)},
                 /*changed=*/false));
   }
-  return json{{"ids", std::move(ids)}, {"bookingGroupId", groupId}};
+  return json{{"ids", written.reservationIds}, {"bookingGroupId", written.groupId}};
 }
 
 Result<json> update(db::Connection& connection, std::int64_t staffId, std::int64_t reservationId,

@@ -5,6 +5,7 @@
 #include <set>
 #include <sstream>
 
+#include "booking_rows.hpp"
 #include "clock.hpp"
 #include "crypto.hpp"
 #include "validation.hpp"
@@ -222,25 +223,21 @@ std::expected<void, std::string> Seeder::apply(db::Connection& connection) {
     }
 
     for (const auto& reservation : restaurant.reservations) {
-      connection.query("INSERT INTO booking_groups (created_at) VALUES (?)")
-          .bindAll(createdAt)
-          .run();
-      const std::int64_t groupId = connection.lastInsertId();
-      for (const auto& table : reservation.tables) {
-        connection
-            .query(
-                "INSERT INTO reservations (booking_group_id, restaurant_id, table_id, "
-                "meal_period_id, reservation_date, reservation_time, customer_name, "
-                "customer_phone, party_size, notes, status, created_by, created_at, updated_at) "
-                "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
-            .bindAll(groupId, restaurantId, tableIds.at(table),
-                     periodIds.at(reservation.mealPeriod),
-                     clock::dateKeyFromToday(reservation.dayOffset), reservation.time,
-                     reservation.customerName, reservation.customerPhone, reservation.partySize,
-                     reservation.notes, reservation.status, staffIds.at(reservation.createdBy),
-                     createdAt, createdAt)
-            .run();
-      }
+      std::vector<std::int64_t> reservedTables;
+      for (const auto& table : reservation.tables) reservedTables.push_back(tableIds.at(table));
+      const std::string date = clock::dateKeyFromToday(reservation.dayOffset);
+      booking_rows::write(connection, {.restaurantId = restaurantId,
+                                       .mealPeriodId = periodIds.at(reservation.mealPeriod),
+                                       .tableIds = reservedTables,
+                                       .date = date,
+                                       .time = reservation.time,
+                                       .customerName = reservation.customerName,
+                                       .customerPhone = reservation.customerPhone,
+                                       .partySize = reservation.partySize,
+                                       .notes = reservation.notes,
+                                       .status = reservation.status,
+                                       .createdBy = staffIds.at(reservation.createdBy),
+                                       .createdAt = createdAt});
     }
   }
   return {};
