@@ -47,5 +47,5 @@ export default defineConfig({
   },
   // The host's development mode loads the page from this port.
   server: { host: '127.0.0.1', port: 1420, strictPort: true, fs: { allow: [repoRoot] } },
-  preview: { host: '127.0.0.1', port: 4173, strictPort: true },
+  preview: { host: '127.0.0.1', port: Number(process.env.SEVARO_UI_PORT ?? 4173), strictPort: true },
 });

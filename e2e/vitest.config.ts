@@ -1,7 +1,7 @@
 import { fileURLToPath } from 'node:url';
 import { defineConfig } from 'vitest/config';
 
-// Browser end-to-end tests: one Chromium, the built UI on 127.0.0.1:4173 and the
+// Browser end-to-end tests: one Chromium, the built UI on 127.0.0.1:$SEVARO_UI_PORT (default 4173) and the
 // reference service, so files and tests run one after another.
 export default defineConfig({
   root: fileURLToPath(new URL('..', import.meta.url)),

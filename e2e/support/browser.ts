@@ -5,7 +5,7 @@ import { readFileSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
 import { chromium, type Browser, type BrowserContext, type Page } from 'playwright-core';
 
-export const UI_ORIGIN = process.env.SEVARO_UI_ORIGIN ?? 'http://127.0.0.1:4173';
+export const UI_ORIGIN = process.env.SEVARO_UI_ORIGIN ?? `http://127.0.0.1:${process.env.SEVARO_UI_PORT ?? 4173}`;
 const SERVER_CERT = fileURLToPath(new URL('../../.local/ca/server.pem', import.meta.url));
 
 export function serverKeyPin(certPath = SERVER_CERT): string {
