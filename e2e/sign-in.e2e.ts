@@ -27,6 +27,12 @@ afterEach(() => context?.close());
 
 const storage = (key: string) => page.evaluate((k) => localStorage.getItem(k), key);
 
+/** A real captcha picture of the service, for answers that replace its id. */
+async function captchaPicture(): Promise<string> {
+  const answer = (await (await service.api('GET', '/desktop/auth/captcha')).json()) as { data: { captchaBase64: string } };
+  return answer.data.captchaBase64;
+}
+
 async function signInToDesk(phone: string = ACCOUNTS.twoStores) {
   const login = loginPage(page);
   await login.open();
@@ -93,6 +99,20 @@ describe('sign-in page', () => {
     await expect.poll(() => login.captchaImage.getAttribute('src')).not.toBe(first);
     expect(await login.captcha.inputValue()).toBe('');
     expect(pathOf(page).path).toBe('/login');
+  });
+
+  it('sends a numeric captcha id back as the number the service gave', async () => {
+    await service.inject({
+      path: '/api/v1/desktop/auth/captcha',
+      method: 'GET',
+      body: { code: 0, data: { captchaId: 4711, captchaBase64: await captchaPicture() } },
+    });
+    await service.inject({ path: '/api/v1/desktop/auth/login', method: 'POST', code: 1003, message: '验证码错误' });
+    const sent = page.waitForRequest((r) => r.url().endsWith('/desktop/auth/login') && r.method() === 'POST');
+    await loginPage(page).open('/login');
+    await loginPage(page).signIn(ACCOUNTS.twoStores);
+    expect((await sent).postDataJSON()).toMatchObject({ captchaId: 4711 });
+    await expect.poll(() => toastTexts(page)).toEqual(['验证码错误']);
   });
 
   it('signs in to the desk, and a reload keeps the session', async () => {

@@ -90,6 +90,9 @@ describe('account calls', () => {
   it.each([
     ['a full answer', { captchaId: 'id-1', captchaBase64: 'data:image/png;base64,AAA' }, { captchaId: 'id-1', imageUrl: 'data:image/png;base64,AAA' }],
     ['no picture', { captchaId: 'id-2' }, { captchaId: 'id-2', imageUrl: '' }],
+    ['a numeric id, kept a number', { captchaId: 4711, captchaBase64: 'data:,' }, { captchaId: 4711, imageUrl: 'data:,' }],
+    ['an id of zero', { captchaId: 0, captchaBase64: 'data:,' }, { captchaId: 0, imageUrl: 'data:,' }],
+    ['an id that is neither number nor text', { captchaId: { n: 1 }, captchaBase64: 'data:,' }, { captchaId: '', imageUrl: 'data:,' }],
     ['no data', null, { captchaId: '', imageUrl: '' }],
   ])('getCaptcha maps %s', async (_name, data, expected) => {
     const { getCaptcha } = await load();

@@ -1,7 +1,7 @@
 // The account side of the reservation service.
 import { getClientInfo } from './client-info';
 import { http } from './http';
-import type { Captcha, LoginForm, LoginResult, ProfileResult } from './types';
+import type { Captcha, Id, LoginForm, LoginResult, ProfileResult } from './types';
 
 interface CaptchaData {
   captchaId?: unknown;
@@ -9,10 +9,12 @@ interface CaptchaData {
 }
 
 const text = (value: unknown) => (typeof value === 'string' ? value : '');
+// The id goes back to the service exactly as it came, number or text.
+const id = (value: unknown): Id => (typeof value === 'number' && Number.isFinite(value) ? value : text(value));
 
 export async function getCaptcha(): Promise<Captcha> {
   const data = await http.get<CaptchaData | null>('/desktop/auth/captcha', { skipAuth: true, silent: true });
-  return { captchaId: text(data?.captchaId), imageUrl: text(data?.captchaBase64) };
+  return { captchaId: id(data?.captchaId), imageUrl: text(data?.captchaBase64) };
 }
 
 export async function login(form: LoginForm): Promise<LoginResult> {

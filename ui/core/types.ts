@@ -40,14 +40,15 @@ export interface ProfileResult {
 }
 
 export interface Captcha {
-  captchaId: string;
+  /** As the service gave it (a number or a text); empty text when there is none. */
+  captchaId: Id;
   imageUrl: string;
 }
 
 export interface LoginForm {
   phone: string;
   password: string;
-  captchaId: string;
+  captchaId: Id;
   captchaCode: string;
 }
 

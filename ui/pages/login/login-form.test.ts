@@ -35,7 +35,7 @@ async function readyForm(redirect: unknown = '/', fields: Partial<LoginFields> =
 
 describe('validateLoginForm', () => {
   const valid: LoginFields = { phone: '13800000001', password: 'demo123456', captcha: '2468' };
-  it.each<[string, Partial<LoginFields>, string, string | null]>([
+  it.each<[string, Partial<LoginFields>, string | number, string | null]>([
     ['all filled in', {}, 'cap', null],
     ['blank phone', { phone: '   ' }, 'cap', '请输入手机号'],
     ['phone is checked before password', { phone: '', password: '' }, 'cap', '请输入手机号'],
@@ -45,6 +45,8 @@ describe('validateLoginForm', () => {
     ['blank captcha', { captcha: ' ' }, 'cap', '请输入验证码'],
     ['captcha text is checked before the captcha id', { captcha: '' }, '', '请输入验证码'],
     ['no captcha loaded', {}, '', '验证码未加载，请点击图片刷新'],
+    ['a numeric captcha id', {}, 4711, null],
+    ['a captcha id of zero', {}, 0, null],
   ])('%s', (_name, change, captchaId, expected) => {
     expect(validateLoginForm({ ...valid, ...change }, captchaId)).toBe(expected);
   });
@@ -94,6 +96,14 @@ describe('submitLogin', () => {
     expect(switchLayout).toHaveBeenCalledExactlyOnceWith('home', '/');
     expect(toast.success).toHaveBeenCalledExactlyOnceWith('登录成功');
     expect(page.submitting.value).toBe(false);
+  });
+
+  it('sends a numeric captcha id back as the number it came as', async () => {
+    vi.mocked(getCaptcha).mockResolvedValue({ captchaId: 4711, imageUrl: CAPTCHA.imageUrl });
+    const page = await readyForm();
+    await page.submitLogin();
+    expect(toast.warning).not.toHaveBeenCalled();
+    expect(login).toHaveBeenCalledExactlyOnceWith(expect.objectContaining({ captchaId: 4711 }));
   });
 
   it('sends one sign-in for two quick presses of Enter', async () => {

@@ -7,6 +7,7 @@ import { switchLayout } from '../../core/layout-switch';
 import { NO_STORE_WARNING } from '../../core/navigation';
 import { HOME_PATH } from '../../core/router';
 import { REMEMBERED_PHONE_KEY } from '../../core/storage-keys';
+import type { Id } from '../../core/types';
 import { useUserStore } from '../../core/user-store';
 
 export const MIN_PASSWORD_LENGTH = 6;
@@ -18,12 +19,12 @@ export interface LoginFields {
 }
 
 /** The first failing check's warning, or null when the form may be sent. */
-export function validateLoginForm(fields: LoginFields, captchaId: string): string | null {
+export function validateLoginForm(fields: LoginFields, captchaId: Id): string | null {
   if (!fields.phone.trim()) return '请输入手机号';
   if (!fields.password.trim()) return '请输入密码';
   if (fields.password.length < MIN_PASSWORD_LENGTH) return '密码长度至少为 6 个字符';
   if (!fields.captcha.trim()) return '请输入验证码';
-  if (!captchaId) return '验证码未加载，请点击图片刷新';
+  if (captchaId === '') return '验证码未加载，请点击图片刷新';
   return null;
 }
 
@@ -50,7 +51,7 @@ function rememberPhone(phone: string): void {
 
 export function createLoginForm(readRedirect: () => unknown) {
   const fields = reactive<LoginFields>({ phone: readRememberedPhone(), password: '', captcha: '' });
-  const captchaId = ref('');
+  const captchaId = ref<Id>('');
   const captchaImage = ref('');
   const submitting = ref(false);
   const captchaLoading = ref(false);
