@@ -66,9 +66,7 @@ describe('inside the desktop host', () => {
     const calls = await hostCalls();
     expect(calls[0]?.name).toBe('load_token');
     expect(calls.at(-1)?.name).toBe('window.show');
-    const layouts = calls.filter((c) => c.name === 'apply_window_layout');
-    expect(layouts.length).toBeGreaterThan(0);
-    for (const layout of layouts) expect(layout.args).toEqual(LOGIN);
+    expect(calls.filter((c) => c.name === 'apply_window_layout').map((c) => c.args)).toEqual([LOGIN]);
   });
 
   it('signs in behind the mask, keeps the token out of browser storage and reopens the desk', async () => {
@@ -82,8 +80,11 @@ describe('inside the desktop host', () => {
     const names = calls.map((c) => c.name);
     expect(names).toContain('app.version');
     expect(calls.find((c) => c.name === 'save_token')?.args?.token).toEqual(expect.any(String));
-    const firstHome = calls.find((c) => c.name === 'apply_window_layout' && c.args?.width === 1200);
-    expect(firstHome).toEqual({ name: 'apply_window_layout', args: HOME, masked: true });
+    // One layout per page: the desk's, behind the mask, and none when the desk's own navigation follows.
+    expect(calls.filter((c) => c.name === 'apply_window_layout')).toEqual([
+      { name: 'apply_window_layout', args: LOGIN, masked: false },
+      { name: 'apply_window_layout', args: HOME, masked: true },
+    ]);
     expect(await page.locator('.app-switching-mask').count()).toBe(0);
     const stored = await page.evaluate(() => ({ ...localStorage }));
     expect(JSON.stringify(stored)).not.toContain(calls.find((c) => c.name === 'save_token')?.args?.token as string);
@@ -93,6 +94,6 @@ describe('inside the desktop host', () => {
     const again = await hostCalls();
     expect(again[0]?.name).toBe('load_token');
     expect(again.at(-1)).toMatchObject({ name: 'window.show' });
-    expect(again.filter((c) => c.name === 'apply_window_layout').every((c) => c.args?.width === 1200)).toBe(true);
+    expect(again.filter((c) => c.name === 'apply_window_layout').map((c) => c.args)).toEqual([HOME]);
   });
 });

@@ -105,6 +105,7 @@ describe('sign-in page', () => {
     await service.inject({
       path: '/api/v1/desktop/auth/captcha',
       method: 'GET',
+      status: 200,
       body: { code: 0, data: { captchaId: 4711, captchaBase64: await captchaPicture() } },
     });
     await service.inject({ path: '/api/v1/desktop/auth/login', method: 'POST', code: 1003, message: '验证码错误' });

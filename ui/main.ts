@@ -5,9 +5,10 @@ import { createApp } from 'vue';
 import App from './App.vue';
 import { setupFeedback } from './core/feedback';
 import { installNavigation } from './core/navigation';
-import { LOGIN_PATH, router } from './core/router';
+import { router } from './core/router';
 import { useUserStore } from './core/user-store';
-import { resizeForHome, resizeForLogin, showWindow } from './core/window';
+import { showWindow } from './core/window';
+import { applyLayoutFor } from './core/layout-switch';
 
 async function start(): Promise<void> {
   const app = createApp(App);
@@ -21,7 +22,7 @@ async function start(): Promise<void> {
   app.mount('#app');
   await router.isReady();
 
-  await (router.currentRoute.value.path === LOGIN_PATH ? resizeForLogin() : resizeForHome());
+  await applyLayoutFor(router.currentRoute.value.path);
   await showWindow();
   // The toast and dialog hosts are made on first use; a start that needed none
   // makes them now, once the window is up.

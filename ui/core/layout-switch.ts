@@ -1,13 +1,80 @@
-// Moves between the sign-in and desk layouts while the window is visible: the
-// window is resized behind a plain mask, then the new page is shown.
+// The one place that sizes the window for a page: the layouts, the rule that
+// picks one for a path, and the switch behind the mask while the window is
+// visible. A layout already applied is not sent again, so moving within a page
+// keeps the size and state the user gave the window.
 import { nextTick } from 'vue';
 import type { RouteLocationRaw } from 'vue-router';
-import { isInHost } from './host';
-import { router } from './router';
-import { appSwitching, resizeForHome, resizeForLogin } from './window';
+import { hostWindow, isInHost, type WindowLayout } from './host';
+import { LOGIN_PATH, router } from './router';
+import { appSwitching } from './window';
 
 export type LayoutName = 'home' | 'login';
 
+export const LOGIN_LAYOUT: WindowLayout = {
+  width: 900,
+  height: 580,
+  minWidth: 900,
+  minHeight: 580,
+  maxWidth: 900,
+  maxHeight: 580,
+};
+
+export const HOME_LAYOUT: WindowLayout = {
+  width: 1200,
+  height: 800,
+  minWidth: 1200,
+  minHeight: 680,
+  maxWidth: null,
+  maxHeight: null,
+};
+
+const LAYOUTS: Record<LayoutName, { size: WindowLayout; helper: string }> = {
+  login: { size: LOGIN_LAYOUT, helper: 'resizeForLogin' },
+  home: { size: HOME_LAYOUT, helper: 'resizeForHome' },
+};
+
+export function layoutForPath(path: string): LayoutName {
+  return path === LOGIN_PATH ? 'login' : 'home';
+}
+
+async function send(name: LayoutName): Promise<boolean> {
+  const { size, helper } = LAYOUTS[name];
+  try {
+    await hostWindow.applyLayout(size);
+    return true;
+  } catch (error) {
+    console.warn(`[window] ${helper} failed:`, error);
+    return false;
+  }
+}
+
+// The layout last asked of the host, while it is being applied or once it was.
+let requested: { name: LayoutName; applied: Promise<boolean> } | null = null;
+
+/** Sizes the window for a page; never throws (a failure is logged). */
+export async function applyLayout(name: LayoutName): Promise<void> {
+  if (requested?.name !== name) {
+    const entry = { name, applied: send(name) };
+    requested = entry;
+    // A layout the host did not apply is sent again on the next request.
+    void entry.applied.then((ok) => {
+      if (!ok && requested === entry) requested = null;
+    });
+  }
+  await requested.applied;
+}
+
+export const resizeForLogin = () => applyLayout('login');
+export const resizeForHome = () => applyLayout('home');
+
+/** The layout of the page at `path`, e.g. after a navigation. */
+export const applyLayoutFor = (path: string) => applyLayout(layoutForPath(path));
+
+/**
+ * Moves to a page of the other layout while the window is visible: inside the
+ * host the page is covered by a plain mask until the window has its new size
+ * and the new page has been drawn once.
+ */
 export async function switchLayout(layout: LayoutName, to: RouteLocationRaw): Promise<void> {
   const masked = isInHost();
   if (masked) {
@@ -15,7 +82,7 @@ export async function switchLayout(layout: LayoutName, to: RouteLocationRaw): Pr
     await nextTick(); // the mask is on the page before the window changes size
   }
   try {
-    await (layout === 'home' ? resizeForHome() : resizeForLogin());
+    await applyLayout(layout);
     // A guard that sends the navigation elsewhere has the last word.
     await router.replace(to);
     await nextTick();

@@ -11,7 +11,7 @@ import { useUserStore } from './user-store';
 
 vi.mock('./auth-api', () => ({ getCurrentUser: vi.fn() }));
 vi.mock('./feedback', () => ({ toast: { error: vi.fn(), warning: vi.fn() } }));
-vi.mock('./window', () => ({ resizeForLogin: vi.fn(async () => null), resizeForHome: vi.fn(async () => null) }));
+vi.mock('./layout-switch', () => ({ applyLayoutFor: vi.fn(async () => {}) }));
 
 const resolver = createRouter({ history: createMemoryHistory(), routes });
 const target = (path: string) => resolver.resolve(path) as Parameters<typeof authGuard>[0];

@@ -5,7 +5,7 @@ import { toast } from './feedback';
 import { isProfileStale, syncProfile } from './profile-sync';
 import { LOGIN_PATH } from './router';
 import { useUserStore } from './user-store';
-import { resizeForHome, resizeForLogin } from './window';
+import { applyLayoutFor } from './layout-switch';
 
 export const NO_STORE_WARNING = '您还没有创建餐厅，请先在移动端创建餐厅后再登录';
 
@@ -25,18 +25,13 @@ export async function authGuard(to: RouteLocationNormalized): Promise<Navigation
   }
   if (user.restaurants.length === 0) {
     user.logout();
-    void resizeForLogin();
     toast.warning(NO_STORE_WARNING);
     return { path: LOGIN_PATH };
   }
   return true;
 }
 
-export function layoutAfterNavigation(to: RouteLocationNormalized): void {
-  void (to.path === LOGIN_PATH ? resizeForLogin() : resizeForHome());
-}
-
 export function installNavigation(router: Router): void {
   router.beforeEach(authGuard);
-  router.afterEach(layoutAfterNavigation);
+  router.afterEach((to) => void applyLayoutFor(to.path));
 }

@@ -4,7 +4,6 @@ import { UNAUTHORIZED_MESSAGE } from './api-error';
 import { toast } from './feedback';
 import { LOGIN_PATH, HOME_PATH, router } from './router';
 import { useUserStore } from './user-store';
-import { resizeForLogin } from './window';
 
 export const UNAUTHORIZED_LATCH_MS = 1200;
 
@@ -31,6 +30,5 @@ async function signOut(message: string): Promise<void> {
   } catch (error) {
     console.warn('[router] navigation to the sign-in page failed:', error);
   }
-  void resizeForLogin();
   toast.warning(message || UNAUTHORIZED_MESSAGE);
 }

@@ -1,0 +1,140 @@
+import { mount } from '@vue/test-utils';
+import { createPinia, setActivePinia } from 'pinia';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { installFakeHost, type FakeHost } from '../testing/fake-host';
+import type { WindowLayout } from './host';
+
+vi.mock('../pages/Login.vue', () => ({ default: { render: () => null } }));
+vi.mock('../pages/Home.vue', () => ({ default: { render: () => null } }));
+
+let host: FakeHost | undefined;
+
+// Fresh modules per test: the layout last applied is remembered per run.
+async function load() {
+  vi.resetModules();
+  const layouts = await import('./layout-switch');
+  const { router } = await import('./router');
+  const { installNavigation } = await import('./navigation');
+  const { appSwitching } = await import('./window');
+  const { useUserStore } = await import('./user-store');
+  setActivePinia(createPinia());
+  useUserStore().setLogin({ token: 't', user: { realName: '店长' }, restaurants: [{ id: 1 }] });
+  installNavigation(router);
+  return { ...layouts, router, appSwitching };
+}
+
+const sentLayouts = () =>
+  host!.calls.filter((c) => c.name === 'apply_window_layout').map((c) => c.args as unknown as WindowLayout);
+const fixedSize = (l: WindowLayout) =>
+  l.width === l.minWidth && l.width === l.maxWidth && l.height === l.minHeight && l.height === l.maxHeight;
+const resizable = (l: WindowLayout) => l.maxWidth === null && l.maxHeight === null && l.width >= l.minWidth;
+
+beforeEach(() => {
+  localStorage.clear();
+  vi.spyOn(console, 'warn').mockImplementation(() => {});
+});
+
+afterEach(() => {
+  host?.remove();
+  host = undefined;
+});
+
+describe('window layout per page', () => {
+  it('sizes the window once per page: moving within the desk keeps the size the user gave it', async () => {
+    const { router, applyLayoutFor } = await load();
+    host = installFakeHost({ apply_window_layout: () => null });
+
+    await router.replace('/login');
+    await applyLayoutFor('/login'); // start-up waits for the layout the navigation asked for
+    await router.replace('/?date=2026-12-13');
+    await router.replace('/?date=2026-12-14');
+    await router.replace('/login');
+    await vi.waitFor(() => expect(sentLayouts()).toHaveLength(3));
+
+    const [login, home, loginAgain] = sentLayouts();
+    expect(fixedSize(login!)).toBe(true);
+    expect(resizable(home!)).toBe(true);
+    expect(home!.minWidth).toBeGreaterThan(login!.maxWidth!);
+    expect(loginAgain).toEqual(login);
+  });
+
+  it('sends a layout the host did not apply again on the next navigation', async () => {
+    const { router } = await load();
+    let failures = 1;
+    host = installFakeHost({
+      apply_window_layout: () => {
+        if (failures-- > 0) throw 'window busy';
+        return null;
+      },
+    });
+
+    await router.replace('/?a=1');
+    await vi.waitFor(() => expect(console.warn).toHaveBeenCalledWith('[window] resizeForHome failed:', 'window busy'));
+    await router.replace('/?a=2');
+    await router.replace('/?a=3');
+    await vi.waitFor(() => expect(sentLayouts()).toHaveLength(2));
+    await new Promise((r) => setTimeout(r, 0));
+    expect(sentLayouts()).toHaveLength(2);
+  });
+
+  it('outside the host every layout change logs its warning and the pages still change', async () => {
+    const { router } = await load();
+    await router.replace('/login');
+    await router.replace('/');
+    await vi.waitFor(() => expect(console.warn).toHaveBeenCalledTimes(2));
+    expect(vi.mocked(console.warn).mock.calls.map((c) => c[0])).toEqual([
+      '[window] resizeForLogin failed:',
+      '[window] resizeForHome failed:',
+    ]);
+    expect(router.currentRoute.value.path).toBe('/');
+  });
+});
+
+describe('layout switch', () => {
+  it('inside the host hides the page behind the mask until the new page is shown, and sizes the window once', async () => {
+    const { router, switchLayout, appSwitching } = await load();
+    const App = (await import('../App.vue')).default;
+    await router.replace('/login');
+    const root = mount(App, { global: { stubs: { RouterView: true } }, attachTo: document.body });
+    const seen: Array<[string, boolean]> = [];
+    host = installFakeHost({
+      apply_window_layout: () => void seen.push(['resize', document.querySelector('.app-switching-mask') !== null]),
+    });
+    const stop = router.afterEach(() => void seen.push(['navigate', appSwitching.value]));
+
+    await switchLayout('home', '/?from=login');
+    stop();
+    root.unmount();
+
+    expect(seen).toEqual([
+      ['resize', true],
+      ['navigate', true],
+    ]);
+    expect(resizable(sentLayouts()[0]!)).toBe(true);
+    expect(appSwitching.value).toBe(false);
+    expect(router.currentRoute.value.fullPath).toBe('/?from=login');
+  });
+
+  it('outside the host switches without the mask', async () => {
+    const { router, switchLayout, appSwitching } = await load();
+    await router.replace('/');
+    const masks: boolean[] = [];
+    const stop = router.afterEach(() => void masks.push(appSwitching.value));
+    await switchLayout('login', '/login');
+    stop();
+    expect(masks).toEqual([false]);
+    expect(router.currentRoute.value.path).toBe('/login');
+  });
+
+  it('clears the mask when the navigation fails', async () => {
+    const { router, switchLayout, appSwitching } = await load();
+    vi.spyOn(console, 'error').mockImplementation(() => {});
+    host = installFakeHost({ apply_window_layout: () => null });
+    const stop = router.beforeEach(() => {
+      throw new Error('guard broke');
+    });
+    await expect(switchLayout('home', '/?x=1')).rejects.toThrow('guard broke');
+    stop();
+    expect(appSwitching.value).toBe(false);
+  });
+});
