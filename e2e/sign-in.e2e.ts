@@ -116,6 +116,23 @@ describe('sign-in page', () => {
     await expect.poll(() => toastTexts(page)).toEqual(['验证码错误']);
   });
 
+  it('opens without the widget set, and its error toast still shows when the set comes late', async () => {
+    const widgets: string[] = [];
+    page.on('request', (r) => void (/feedback-widgets-.*\.js$/.test(r.url()) && widgets.push(r.url())));
+    await page.route('**/assets/feedback-widgets-*.js', async (route) => {
+      await new Promise((r) => setTimeout(r, 1500));
+      await route.continue();
+    });
+    const login = loginPage(page);
+    await login.open('/login');
+    await login.captchaImage.waitFor();
+    expect(widgets).toEqual([]);
+
+    await login.signIn(ACCOUNTS.twoStores, undefined, '0000');
+    await expect.poll(() => toastTexts(page), { timeout: 10_000 }).toEqual(['验证码错误，请重新输入']);
+    expect(widgets).toHaveLength(1);
+  });
+
   it('signs in to the desk, and a reload keeps the session', async () => {
     await signInToDesk();
     await expect.poll(() => toastTexts(page)).toContain('登录成功');

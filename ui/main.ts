@@ -1,16 +1,18 @@
 // Start-up, in order: the window is shown only once the first page has been
-// chosen by the guard and the window sized for it.
+// chosen by the guard and the window sized for it, and shown in any case, with
+// a message and a way to retry, when that page could not be opened.
 import { createPinia } from 'pinia';
 import { createApp } from 'vue';
 import App from './App.vue';
-import { setupFeedback } from './core/feedback';
+import { prefetchFeedback } from './core/feedback';
+import { applyLayoutFor } from './core/layout-switch';
 import { installNavigation } from './core/navigation';
-import { router } from './core/router';
+import { loadDesk, router } from './core/router';
+import { showStartFailure } from './core/start-failure';
 import { useUserStore } from './core/user-store';
 import { showWindow } from './core/window';
-import { applyLayoutFor } from './core/layout-switch';
 
-async function start(): Promise<void> {
+async function openFirstPage(): Promise<void> {
   const app = createApp(App);
   const pinia = createPinia();
   app.use(pinia);
@@ -21,12 +23,30 @@ async function start(): Promise<void> {
   app.use(router); // the router's first navigation, and so the guard, starts here
   app.mount('#app');
   await router.isReady();
-
   await applyLayoutFor(router.currentRoute.value.path);
+}
+
+// The widget set (toasts, dialogs) and the desk load while the user types,
+// so that the first window waits for neither.
+function prefetchOnFirstInput(): void {
+  const events = ['pointerdown', 'keydown', 'focusin'] as const;
+  const prefetch = () => {
+    for (const type of events) window.removeEventListener(type, prefetch, true);
+    prefetchFeedback();
+    loadDesk().catch((error: unknown) => console.warn('[start] the desk did not load ahead:', error));
+  };
+  for (const type of events) window.addEventListener(type, prefetch, true);
+}
+
+async function start(): Promise<void> {
+  try {
+    await openFirstPage();
+  } catch (error) {
+    console.error('[start] the first page could not be opened:', error);
+    showStartFailure();
+  }
   await showWindow();
-  // The toast and dialog hosts are made on first use; a start that needed none
-  // makes them now, once the window is up.
-  setupFeedback();
+  prefetchOnFirstInput();
 }
 
 void start();

@@ -1,7 +1,8 @@
 // App-wide toasts and confirmation dialogs, usable from any module (the API
-// client and the router guard have no component to hang them on).
-import { createDiscreteApi, dateZhCN, zhCN, type DiscreteApi } from 'naive-ui';
-import { appThemeOverrides } from './theme';
+// client and the router guard have no component to hang them on). The widget
+// set behind them loads on first use or when prefetched; whatever is asked for
+// before it has loaded appears once it has, unless its handle was destroyed.
+import type { FeedbackWidgets } from './feedback-widgets';
 
 export const TOAST_DURATION_MS = 3000;
 
@@ -29,24 +30,45 @@ export interface DialogHandle {
   destroy(): void;
 }
 
-let api: DiscreteApi<'message' | 'dialog'> | null = null;
+let widgets: FeedbackWidgets | null = null;
+let loading: Promise<FeedbackWidgets> | null = null;
 
-function discrete(): DiscreteApi<'message' | 'dialog'> {
-  api ??= createDiscreteApi(['message', 'dialog'], {
-    configProviderProps: { locale: zhCN, dateLocale: dateZhCN, themeOverrides: appThemeOverrides },
-    messageProviderProps: { placement: 'top', duration: TOAST_DURATION_MS },
-  });
-  return api;
+function loadWidgets(): Promise<FeedbackWidgets> {
+  loading ??= import('./feedback-widgets')
+    .then((module) => (widgets = module.createFeedbackWidgets(TOAST_DURATION_MS)))
+    .catch((error: unknown) => {
+      loading = null; // the next toast tries again
+      throw error;
+    });
+  return loading;
 }
 
-/** Creates the toast and dialog hosts; called once at start-up. */
-export function setupFeedback(): void {
-  discrete();
+/** Starts loading the toast and dialog hosts ahead of their first use. */
+export function prefetchFeedback(): void {
+  loadWidgets().catch((error: unknown) => console.warn('[feedback] toast and dialog hosts did not load:', error));
+}
+
+/** Opens a toast or dialog now when the widget set is there, else once it is. */
+function whenLoaded(open: (widgets: FeedbackWidgets) => { destroy(): void }): { destroy(): void } {
+  let shown: { destroy(): void } | null = null;
+  let destroyed = false;
+  const show = (loaded: FeedbackWidgets) => {
+    if (!destroyed) shown = open(loaded);
+  };
+  if (widgets) show(widgets);
+  else loadWidgets().then(show, (error: unknown) => console.error('[feedback] toast and dialog hosts did not load:', error));
+  return {
+    destroy() {
+      destroyed = true;
+      shown?.destroy();
+      shown = null;
+    },
+  };
 }
 
 function show(kind: ToastKind, text: string, options: ToastOptions = {}): ToastHandle {
   const duration = options.duration ?? TOAST_DURATION_MS;
-  return discrete().message[kind](text, { duration });
+  return whenLoaded((loaded) => loaded.message[kind](text, { duration }));
 }
 
 export const toast = {
@@ -58,30 +80,32 @@ export const toast = {
 };
 
 function openDialog(kind: 'warning' | 'success', options: DialogOptions): DialogHandle {
-  const handle = discrete().dialog[kind]({
-    title: options.title,
-    content: options.content,
-    positiveText: options.confirmText,
-    negativeText: options.dismissText,
-    onPositiveClick: () => {
-      const result = options.onConfirm?.();
-      if (!(result instanceof Promise)) return result !== false;
-      // Busy until the action settles; a failed action closes like a finished one.
-      handle.loading = true;
-      return result
-        .then(
-          (value) => value !== false,
-          (error: unknown) => {
-            console.error('[dialog] confirm action failed:', error);
-            return true;
-          },
-        )
-        .finally(() => {
-          handle.loading = false;
-        });
-    },
+  return whenLoaded((loaded) => {
+    const handle = loaded.dialog[kind]({
+      title: options.title,
+      content: options.content,
+      positiveText: options.confirmText,
+      negativeText: options.dismissText,
+      onPositiveClick: () => {
+        const result = options.onConfirm?.();
+        if (!(result instanceof Promise)) return result !== false;
+        // Busy until the action settles; a failed action closes like a finished one.
+        handle.loading = true;
+        return result
+          .then(
+            (value) => value !== false,
+            (error: unknown) => {
+              console.error('[dialog] confirm action failed:', error);
+              return true;
+            },
+          )
+          .finally(() => {
+            handle.loading = false;
+          });
+      },
+    });
+    return handle;
   });
-  return handle;
 }
 
 export const dialog = {

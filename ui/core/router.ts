@@ -14,9 +14,12 @@ declare module 'vue-router' {
 export const LOGIN_PATH = '/login';
 export const HOME_PATH = '/';
 
+/** The desk is a chunk of its own, loaded on the way to it or ahead of time. */
+export const loadDesk = () => import('../pages/Home.vue');
+
 export const routes: RouteRecordRaw[] = [
   { path: LOGIN_PATH, name: 'login', component: Login, meta: { public: true } },
-  { path: HOME_PATH, name: 'home', component: () => import('../pages/Home.vue') },
+  { path: HOME_PATH, name: 'home', component: loadDesk },
   { path: '/:pathMatch(.*)*', redirect: HOME_PATH },
 ];
 

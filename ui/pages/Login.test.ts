@@ -63,4 +63,30 @@ describe('Login page', () => {
     expect(button.attributes('disabled')).toBeUndefined();
     page.unmount();
   });
+
+  it('the phone field offers a clear button once it holds text, which empties it', async () => {
+    const page = await mountLogin();
+    const phone = page.find('input[placeholder="请输入手机号"]');
+    expect(page.find('.input-clear').exists()).toBe(false);
+    await phone.setValue('13800000001');
+    await page.find('.input-clear').trigger('click');
+    expect((phone.element as HTMLInputElement).value).toBe('');
+    expect(page.find('.input-clear').exists()).toBe(false);
+    page.unmount();
+  });
+
+  it('the eye shows and hides the password at each click, keeping what was typed', async () => {
+    const page = await mountLogin();
+    const password = page.find('input[placeholder="请输入密码"]');
+    await password.setValue(' demo123456');
+    const eye = page.find('.input-eye');
+    const seen: string[] = [];
+    for (let click = 0; click < 3; click++) {
+      seen.push(password.attributes('type')!);
+      await eye.trigger('click');
+    }
+    expect(seen).toEqual(['password', 'text', 'password']);
+    expect((password.element as HTMLInputElement).value).toBe(' demo123456');
+    page.unmount();
+  });
 });
