@@ -3,7 +3,7 @@
 import type { Browser, BrowserContext, Page } from 'playwright-core';
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import { launchBrowser, openPage, UI_ORIGIN } from './support/browser';
-import { loginPage } from './support/login-page';
+import { loginPage, toastTexts } from './support/login-page';
 import { ACCOUNTS, service } from './support/service';
 
 interface HostCall {
@@ -35,6 +35,7 @@ beforeEach(async () => {
           case 'load_token':
             return token;
           case 'save_token':
+            if ((window as unknown as { __noKeyring?: boolean }).__noKeyring) throw 'no secret service';
             token = String(args?.token);
             sessionStorage.setItem('fake-host-token', token);
             return null;
@@ -96,4 +97,38 @@ describe('inside the desktop host', () => {
     expect(again.at(-1)).toMatchObject({ name: 'window.show' });
     expect(again.filter((c) => c.name === 'apply_window_layout').map((c) => c.args)).toEqual([HOME]);
   });
+
+  it('shows the window with a clear error when the first page cannot load, and retry opens it', async () => {
+    const login = loginPage(page);
+    await login.open('/');
+    await login.signIn(ACCOUNTS.twoStores);
+    await page.locator('.home-page').waitFor();
+
+    const desk = '**/assets/Home-*.js';
+    await page.route(desk, (route) => route.abort());
+    await page.reload();
+    const failure = page.locator('.start-failure');
+    await failure.waitFor();
+    expect(await failure.locator('h1').innerText()).toBe('页面加载失败');
+    expect(await failure.getByRole('button').allInnerTexts()).toEqual(['重试', '退出']);
+    await expect.poll(async () => (await hostCalls()).map((c) => c.name)).toContain('window.show');
+
+    await page.unroute(desk);
+    await failure.getByRole('button', { name: '重试' }).click();
+    await page.locator('.home-page').waitFor();
+    expect(await page.locator('.start-failure').count()).toBe(0);
+    await expect.poll(async () => (await hostCalls()).at(-1)?.name).toBe('window.show');
+  });
+
+  it('where no credential store works, signs in and says once that it will not be remembered', async () => {
+    const login = loginPage(page);
+    await login.open('/');
+    await page.evaluate(() => void ((window as unknown as { __noKeyring: boolean }).__noKeyring = true));
+    await login.signIn(ACCOUNTS.twoStores);
+    await page.locator('.home-page').waitFor();
+    const notice = '这台电脑无法记住登录状态，下次打开软件时需要重新登录。';
+    await expect.poll(() => toastTexts(page)).toContain(notice);
+    expect((await toastTexts(page)).filter((t) => t === notice)).toHaveLength(1);
+  });
 });
+

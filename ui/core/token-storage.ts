@@ -1,8 +1,22 @@
 // Where the session token survives a restart: the host's credential store, or
 // browser storage when the UI runs in a plain browser. Failures are logged and
 // otherwise behave like an empty store; the token itself is never logged.
+import { toast } from './feedback';
 import { hostToken, isInHost } from './host';
 import { DEV_TOKEN_KEY, SESSION_RECORD_KEY } from './storage-keys';
+
+export const NOT_REMEMBERED_WARNING = '这台电脑无法记住登录状态，下次打开软件时需要重新登录。';
+const NOT_REMEMBERED_DURATION_MS = 6000;
+
+let notRememberedShown = false;
+
+// Where no credential store works the session still runs, but the person at
+// the desk should know why they will be asked to sign in again: told once a run.
+function tellNotRemembered(): void {
+  if (notRememberedShown) return;
+  notRememberedShown = true;
+  toast.warning(NOT_REMEMBERED_WARNING, { duration: NOT_REMEMBERED_DURATION_MS });
+}
 
 export async function loadStoredToken(): Promise<string> {
   try {
@@ -25,6 +39,7 @@ export async function saveStoredToken(token: string): Promise<void> {
     await hostToken.save(token);
   } catch (error) {
     console.warn('[token] 写入系统凭据失败：', error);
+    if (isInHost()) tellNotRemembered();
   }
 }
 

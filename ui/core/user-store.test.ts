@@ -2,9 +2,12 @@ import { createPinia, setActivePinia } from 'pinia';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { nextTick } from 'vue';
 import { installFakeHost, type FakeHost } from '../testing/fake-host';
+import { toast } from './feedback';
 import { DEV_TOKEN_KEY, SESSION_RECORD_KEY } from './storage-keys';
 import type { Restaurant } from './types';
 import { useUserStore } from './user-store';
+
+vi.mock('./feedback', () => ({ toast: { warning: vi.fn() } }));
 
 const readRecord = () => JSON.parse(localStorage.getItem(SESSION_RECORD_KEY) ?? 'null');
 
@@ -18,6 +21,7 @@ let host: FakeHost | undefined;
 beforeEach(() => {
   localStorage.clear();
   vi.spyOn(console, 'warn').mockImplementation(() => {});
+  vi.mocked(toast.warning).mockClear();
 });
 
 afterEach(() => {
@@ -195,3 +199,48 @@ describe('token persistence', () => {
     expect(host.calls).toEqual([]);
   });
 });
+
+describe('a computer where no credential store works', () => {
+  // Fresh modules: the notice is given once per run.
+  async function freshRun() {
+    vi.resetModules();
+    const { useUserStore: useFreshStore } = await import('./user-store');
+    const { toast: freshToast } = await import('./feedback');
+    const { NOT_REMEMBERED_WARNING } = await import('./token-storage');
+    setActivePinia(createPinia());
+    return { user: useFreshStore(), warning: vi.mocked(freshToast.warning), NOT_REMEMBERED_WARNING };
+  }
+
+  it('says once per run that the sign-in will not be remembered', async () => {
+    host = installFakeHost({
+      save_token: () => {
+        throw 'no secret service';
+      },
+      clear_token: () => null,
+    });
+    const { user, warning, NOT_REMEMBERED_WARNING } = await freshRun();
+
+    user.setLogin({ token: 'first', restaurants: [{ id: 1 }] });
+    await vi.waitFor(() => expect(warning).toHaveBeenCalled());
+    user.logout();
+    user.setLogin({ token: 'second', restaurants: [{ id: 1 }] });
+    await vi.waitFor(() => expect(host!.calls.filter((c) => c.name === 'save_token')).toHaveLength(2));
+    await Promise.resolve();
+
+    expect(warning).toHaveBeenCalledExactlyOnceWith(NOT_REMEMBERED_WARNING, expect.objectContaining({ duration: expect.any(Number) }));
+    expect(user.token).toBe('second');
+  });
+
+  it.each([
+    ['a failed read', { load_token: () => Promise.reject('locked'), save_token: () => null }],
+    ['a failed delete', { load_token: () => null, clear_token: () => Promise.reject('locked') }],
+  ])('stays quiet about %s', async (_name, handlers) => {
+    host = installFakeHost(handlers);
+    const { user, warning } = await freshRun();
+    await user.restoreToken();
+    user.logout();
+    await vi.waitFor(() => expect(console.warn).toHaveBeenCalled());
+    expect(warning).not.toHaveBeenCalled();
+  });
+});
+
