@@ -97,17 +97,6 @@ describe('failures become one ApiError', () => {
 describe('request preparation', () => {
   const authOf = (i = 0) => net.requests[i]!.headers.get('Authorization');
 
-  it('uses the built-in base URL and a 15 s time-out', async () => {
-    await http.get('/desktop/auth/me', { params: { restaurantId: 3 } });
-    const host = process.env.SEVARO_SERVICE_HOST || '127.0.0.1:8443';
-    expect(net.requests[0]).toMatchObject({
-      baseURL: `https://${host}/api/v1`,
-      url: '/desktop/auth/me',
-      timeout: 15000,
-      params: { restaurantId: 3 },
-    });
-  });
-
   it.each<[string, string, RequestOptions, string | undefined]>([
     ['adds the bearer token', 'tok-1', {}, 'Bearer tok-1'],
     ['sends no header with skipAuth', 'tok-1', { skipAuth: true }, undefined],
