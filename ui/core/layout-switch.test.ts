@@ -29,9 +29,17 @@ const fixedSize = (l: WindowLayout) =>
   l.width === l.minWidth && l.width === l.maxWidth && l.height === l.minHeight && l.height === l.maxHeight;
 const resizable = (l: WindowLayout) => l.maxWidth === null && l.maxHeight === null && l.width >= l.minWidth;
 
+// The page's viewport, as the window system leaves it after a resize.
+const resizeViewport = (width: number, height: number) =>
+  (window as unknown as { happyDOM: { setViewport(v: { width: number; height: number }): void } }).happyDOM.setViewport({
+    width,
+    height,
+  });
+
 beforeEach(() => {
   localStorage.clear();
   vi.spyOn(console, 'warn').mockImplementation(() => {});
+  resizeViewport(900, 580);
 });
 
 afterEach(() => {
@@ -91,14 +99,23 @@ describe('window layout per page', () => {
 });
 
 describe('layout switch', () => {
-  it('inside the host hides the page behind the mask until the new page is shown, and sizes the window once', async () => {
+  it('inside the host keeps the mask until the window has its new size and the new page is shown', async () => {
     const { router, switchLayout, appSwitching } = await load();
     const App = (await import('../App.vue')).default;
     await router.replace('/login');
     const root = mount(App, { global: { stubs: { RouterView: true } }, attachTo: document.body });
+    const masked = () => document.querySelector('.app-switching-mask') !== null;
     const seen: Array<[string, boolean]> = [];
     host = installFakeHost({
-      apply_window_layout: () => void seen.push(['resize', document.querySelector('.app-switching-mask') !== null]),
+      apply_window_layout: () => {
+        seen.push(['layout asked', masked()]);
+        // The window system resizes the window after the host has answered.
+        setTimeout(() => {
+          resizeViewport(1200, 800);
+          seen.push(['window resized', masked()]);
+        }, 30);
+        return null;
+      },
     });
     const stop = router.afterEach(() => void seen.push(['navigate', appSwitching.value]));
 
@@ -107,12 +124,29 @@ describe('layout switch', () => {
     root.unmount();
 
     expect(seen).toEqual([
-      ['resize', true],
+      ['layout asked', true],
+      ['window resized', true],
       ['navigate', true],
     ]);
     expect(resizable(sentLayouts()[0]!)).toBe(true);
     expect(appSwitching.value).toBe(false);
     expect(router.currentRoute.value.fullPath).toBe('/?from=login');
+  });
+
+  it('gives up waiting when the window never takes the new size, and still switches', async () => {
+    const { router, switchLayout, appSwitching, RESIZE_WAIT_MS } = await load();
+    await router.replace('/login');
+    host = installFakeHost({ apply_window_layout: () => null });
+    vi.useFakeTimers({ toFake: ['setTimeout'] });
+    try {
+      const switching = switchLayout('home', '/');
+      await vi.advanceTimersByTimeAsync(RESIZE_WAIT_MS);
+      await switching;
+    } finally {
+      vi.useRealTimers();
+    }
+    expect(appSwitching.value).toBe(false);
+    expect(router.currentRoute.value.path).toBe('/');
   });
 
   it('outside the host switches without the mask', async () => {
@@ -128,6 +162,7 @@ describe('layout switch', () => {
 
   it('clears the mask when the navigation fails', async () => {
     const { router, switchLayout, appSwitching } = await load();
+    resizeViewport(1200, 800);
     vi.spyOn(console, 'error').mockImplementation(() => {});
     host = installFakeHost({ apply_window_layout: () => null });
     const stop = router.beforeEach(() => {

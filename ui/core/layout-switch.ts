@@ -70,6 +70,33 @@ export const resizeForHome = () => applyLayout('home');
 /** The layout of the page at `path`, e.g. after a navigation. */
 export const applyLayoutFor = (path: string) => applyLayout(layoutForPath(path));
 
+/** How long the mask waits for the window to take its new size. */
+export const RESIZE_WAIT_MS = 1000;
+
+const fits = (size: WindowLayout) =>
+  window.innerWidth >= size.minWidth &&
+  window.innerHeight >= size.minHeight &&
+  window.innerWidth <= (size.maxWidth ?? Infinity) &&
+  window.innerHeight <= (size.maxHeight ?? Infinity);
+
+// The host answers once it has asked for the new size; the window system
+// resizes the window a little later. Waits for that, or gives up after a while.
+function viewportFits(size: WindowLayout): Promise<void> {
+  if (fits(size)) return Promise.resolve();
+  return new Promise((resolve) => {
+    const done = () => {
+      window.removeEventListener('resize', check);
+      clearTimeout(timer);
+      resolve();
+    };
+    const check = () => {
+      if (fits(size)) done();
+    };
+    const timer = setTimeout(done, RESIZE_WAIT_MS);
+    window.addEventListener('resize', check);
+  });
+}
+
 /**
  * Moves to a page of the other layout while the window is visible: inside the
  * host the page is covered by a plain mask until the window has its new size
@@ -83,6 +110,7 @@ export async function switchLayout(layout: LayoutName, to: RouteLocationRaw): Pr
   }
   try {
     await applyLayout(layout);
+    if (masked) await viewportFits(LAYOUTS[layout].size);
     // A guard that sends the navigation elsewhere has the last word.
     await router.replace(to);
     await nextTick();

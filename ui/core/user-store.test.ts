@@ -231,7 +231,7 @@ describe('a computer where no credential store works', () => {
     expect(user.token).toBe('second');
   });
 
-  it.each([
+  it.each<[string, FakeHost['handlers']]>([
     ['a failed read', { load_token: () => Promise.reject('locked'), save_token: () => null }],
     ['a failed delete', { load_token: () => null, clear_token: () => Promise.reject('locked') }],
   ])('stays quiet about %s', async (_name, handlers) => {
