@@ -221,10 +221,10 @@ export function createDeskController() {
     if (saving.value) return;
     saving.value = true;
     try {
-      const spec = STATUS_ACTIONS[action];
-      if (!(await succeeded(spec.call(table.reservationId)))) return;
+      const entry = STATUS_ACTIONS[action];
+      if (!(await succeeded(entry.call(table.reservationId)))) return;
       showDetail.value = false;
-      toast.success(spec.done(table.code));
+      toast.success(entry.done(table.code));
       await board.refreshTables(table.categoryId);
     } finally {
       saving.value = false;
@@ -235,11 +235,11 @@ export function createDeskController() {
   function confirmStatusAction(action: StatusAction, tableId: Id): void {
     const table = findTable(tableId);
     if (!table) return;
-    const spec = STATUS_ACTIONS[action];
+    const entry = STATUS_ACTIONS[action];
     dialog.warning({
-      title: spec.title,
-      content: spec.content(table.code),
-      confirmText: spec.confirm,
+      title: entry.title,
+      content: entry.content(table.code),
+      confirmText: entry.confirm,
       dismissText: '再想想',
       onConfirm: () => runStatusAction(action, table),
     });
