@@ -1,0 +1,118 @@
+import { mount } from '@vue/test-utils';
+import { describe, expect, it, vi } from 'vitest';
+import type { TableSection, TableView } from '../pages/home/types';
+import TableCard from './TableCard.vue';
+import TableOverview from './TableOverview.vue';
+
+const view = (change: Partial<TableView> = {}): TableView => ({
+  id: 1,
+  code: 'A01',
+  capacity: 4,
+  area: '大厅',
+  categoryId: 1,
+  status: 'booked',
+  statusText: '已预订',
+  people: 2,
+  guest: '王先生',
+  time: '18:30',
+  waiter: '林晓',
+  phone: '13911110001',
+  remark: '',
+  reservationId: 9,
+  ...change,
+});
+const free = (id: number) => view({ id, code: `A0${id}`, status: 'free', statusText: '可预订', guest: '', time: '', waiter: '', phone: '', reservationId: null });
+
+describe('TableCard', () => {
+  it.each<[string, Partial<TableView>, string, string]>([
+    ['an 11-digit phone is masked', {}, '139****0001', '查看详情'],
+    ['a 10-digit phone stays', { phone: '1391111000' }, '1391111000', '查看详情'],
+    ['a 12-digit phone stays', { phone: '139111100012' }, '139111100012', '查看详情'],
+    ['a prefixed phone stays', { phone: '+8613911110001' }, '+8613911110001', '查看详情'],
+    ['a hyphenated phone stays', { phone: '139-1111-0001' }, '139-1111-0001', '查看详情'],
+    ['a booked table without phone', { phone: '' }, '点击立即预订', '查看详情'],
+    ['a free table leaves out the words', { status: 'free', phone: '' }, '点击立即预订', ''],
+  ])('foot: %s', (_name, change, phone, more) => {
+    const card = mount(TableCard, { props: { table: view(change) } });
+    expect(card.find('.phone').text()).toBe(phone);
+    expect(card.find('.more').text()).toBe(more);
+  });
+
+  it.each([
+    [null, '桌台'],
+    [0, '桌台'],
+    [6, '6 人桌'],
+  ])('capacity %s reads "%s"', (capacity, text) => {
+    expect(mount(TableCard, { props: { table: view({ capacity }) } }).find('.capacity').text()).toBe(text);
+  });
+
+  it.each<[string, Partial<TableView>, string]>([
+    ['a guest without server keeps the separator', { waiter: '' }, '18:30 · '],
+    ['a free table is idle', { guest: '' }, '当前时段空置'],
+  ])('body: %s', (_name, change, line) => {
+    expect(mount(TableCard, { props: { table: view(change) } }).find('.when').text()).toBe(line.trim());
+  });
+
+  it('a completed table shows its guest and the plain badge, and hands itself on when clicked', async () => {
+    const table = view({ status: 'completed', statusText: '已完成' });
+    const card = mount(TableCard, { props: { table } });
+    expect(card.classes()).toContain('is-completed');
+    expect(card.find('.badge').text()).toBe('已完成');
+    expect(card.find('.guest').text()).toBe('王先生');
+    await card.trigger('click');
+    expect(card.emitted('select')).toEqual([[table]]);
+  });
+});
+
+describe('TableOverview', () => {
+  const sections: TableSection[] = [
+    { id: 1, name: '大厅', tables: [free(1), free(2)] },
+    { id: 4, name: '露台', tables: [] },
+  ];
+
+  it('in "all" mode: area heads with counts, the empty area text and the total', () => {
+    const overview = mount(TableOverview, { props: { sections } });
+    expect(overview.find('.title-main').text()).toBe('全部分类');
+    expect(overview.findAll('.area-head').map((h) => h.text())).toEqual(['大厅2 桌', '露台0 桌']);
+    expect(overview.find('.area-empty').text()).toBe('该分类下暂无桌位');
+    expect(overview.find('.legend-total').text()).toBe('共 2 桌');
+  });
+
+  it('a collapsed area stays collapsed across a switch to "category" and back', async () => {
+    const overview = mount(TableOverview, { props: { sections } });
+    await overview.findAll('.area-head')[0]!.trigger('click');
+    expect(overview.findAll('.table-card')).toHaveLength(0);
+    expect(overview.find('.chevron').classes()).toContain('is-collapsed');
+
+    await overview.setProps({ layoutMode: 'category', sections: [sections[0]!] });
+    expect(overview.findAll('.area-head')).toHaveLength(0);
+    expect(overview.findAll('.table-card')).toHaveLength(2);
+    expect(overview.find('.title-main').text()).toBe('大厅');
+
+    await overview.setProps({ layoutMode: 'all', sections });
+    expect(overview.findAll('.table-card')).toHaveLength(0);
+  });
+
+  it.each([
+    ['while loading only the mask shows', true, false, true],
+    ['after loading "暂无餐桌" shows', false, true, false],
+  ])('no sections: %s', (_name, loading, emptyText, mask) => {
+    const overview = mount(TableOverview, { props: { sections: [], loading } });
+    expect(overview.find('.no-tables').exists()).toBe(emptyText);
+    expect(overview.find('.loading-mask').exists()).toBe(mask);
+    expect(overview.find('.legend-total').text()).toBe('共 0 桌');
+  });
+
+  it('"category" mode without sections is titled 当前分类', () => {
+    const overview = mount(TableOverview, { props: { sections: [], layoutMode: 'category' } });
+    expect(overview.find('.title-main').text()).toBe('当前分类');
+  });
+
+  it('scrolls back to the top when the display mode changes', async () => {
+    const scrollTo = vi.fn();
+    Element.prototype.scrollTo = scrollTo;
+    const overview = mount(TableOverview, { props: { sections } });
+    await overview.setProps({ layoutMode: 'category' });
+    expect(scrollTo).toHaveBeenCalledWith({ top: 0 });
+  });
+});

@@ -1,0 +1,48 @@
+import { mount } from '@vue/test-utils';
+import { beforeEach, describe, expect, it } from 'vitest';
+import { todayKey } from '../pages/home/dates';
+import type { TimelineItem } from '../pages/home/types';
+import TimelineCard from './TimelineCard.vue';
+
+const item = (change: Partial<TimelineItem> = {}): TimelineItem => ({
+  id: 1,
+  time: '18:30',
+  guest: '王先生',
+  code: 'A01',
+  people: '4 人',
+  status: 1,
+  statusText: '已预订',
+  ...change,
+});
+
+beforeEach(() => {
+  todayKey.value = '2025-03-08';
+});
+
+describe('TimelineCard', () => {
+  it.each([
+    ['2025-03-08', '今日时间轴'],
+    ['', '今日时间轴'],
+    ['2025-03-09', '03-09 时间轴'],
+  ])('date "%s" is titled %s', (date, title) => {
+    expect(mount(TimelineCard, { props: { items: [], date } }).find('.tl-title').text()).toBe(title);
+  });
+
+  it.each<[string, Partial<TimelineItem>, string, string]>([
+    ['people and state', {}, '4 人 · 已预订', 'tone-amber'],
+    ['no party size: the state alone', { people: '', status: 2, statusText: '已到店' }, '已到店', 'tone-red'],
+    ['an unknown code: the people alone', { status: 4, statusText: '' }, '4 人', 'tone-amber'],
+    ['finished', { status: 3, statusText: '已完成' }, '4 人 · 已完成', 'tone-green'],
+  ])('meta line: %s', (_name, change, meta, tone) => {
+    const row = mount(TimelineCard, { props: { items: [item(change)] } }).find('.tl-item');
+    expect(row.find('.tl-meta').text()).toBe(meta);
+    expect(row.classes()).toContain(tone);
+  });
+
+  it('shows the empty state without items, and raises detail from its link', async () => {
+    const card = mount(TimelineCard, { props: { items: [] } });
+    expect(card.find('.tl-empty').text()).toBe('暂无预订记录');
+    await card.find('.tl-more').trigger('click');
+    expect(card.emitted('detail')).toEqual([[]]);
+  });
+});

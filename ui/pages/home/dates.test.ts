@@ -1,0 +1,129 @@
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import {
+  chineseCalendarSource,
+  LUNAR_DAY_NAMES,
+  longDateLabel,
+  lunarLabel,
+  makeLunarLabel,
+  parseDateKey,
+  stripDays,
+  type LunarSource,
+} from './dates';
+
+const engine = new Intl.DateTimeFormat('zh-CN-u-ca-chinese', { month: 'long', day: 'numeric' });
+const enginePart = (key: string, type: string) => engine.formatToParts(parseDateKey(key)).find((p) => p.type === type)?.value;
+
+describe('lunarLabel', () => {
+  // 2025 has a leap sixth month (from 07-25); 2025-01-29 is the lunar new year.
+  it.each([
+    ['2025-01-28', '腊月廿九'],
+    ['2025-01-29', '正月初一'],
+    ['2025-02-12', '正月十五'],
+    ['2025-07-24', '六月三十'],
+    ['2025-07-25', '闰六月初一'],
+    ['2025-08-22', '闰六月廿九'],
+    ['2025-08-23', '七月初一'],
+  ])('%s is %s', (key, label) => {
+    expect(lunarLabel(parseDateKey(key))).toBe(label);
+  });
+
+  it('agrees with the engine\'s own month and day parts day by day across a leap month', () => {
+    for (let day = 0; day < 70; day++) {
+      const date = new Date(2025, 6, 1 + day);
+      const key = `${date.getFullYear()}-${date.getMonth() + 1}-${date.getDate()}`;
+      const month = enginePart(key, 'month')!;
+      const dayName = LUNAR_DAY_NAMES[Number(enginePart(key, 'day')) - 1]!;
+      expect(lunarLabel(date), key).toBe(month + dayName);
+    }
+  });
+
+  it.each<[string, Intl.DateTimeFormatPart[], string]>([
+    ['a day part of 30', [{ type: 'month', value: '冬月' }, { type: 'day', value: '30' }], '冬月三十'],
+    ['no day part: the month alone', [{ type: 'month', value: '冬月' }], '冬月'],
+    ['a day outside 1-30: the month alone', [{ type: 'month', value: '冬月' }, { type: 'day', value: '31' }], '冬月'],
+    ['no month part: the day alone', [{ type: 'day', value: '1' }], '初一'],
+  ])('from parts: %s', (_name, parts, label) => {
+    const source: LunarSource = { formatToParts: () => parts };
+    expect(makeLunarLabel(source)(new Date(2025, 0, 1))).toBe(label);
+  });
+
+  it('without a Chinese calendar falls back to the Gregorian month and day', () => {
+    expect(makeLunarLabel(null)(new Date(2025, 2, 8))).toBe('3 月 8 日');
+  });
+});
+
+describe('chineseCalendarSource', () => {
+  afterEach(() => vi.unstubAllGlobals());
+
+  it.each([
+    ['an engine that refuses the locale', () => {
+      throw new RangeError('no calendar');
+    }],
+    ['an engine that quietly answers in the Gregorian calendar', () => ({ resolvedOptions: () => ({ calendar: 'gregory' }) })],
+  ])('is null for %s', (_name, make) => {
+    vi.stubGlobal('Intl', { ...Intl, DateTimeFormat: vi.fn(make) });
+    expect(chineseCalendarSource()).toBeNull();
+  });
+
+  it('is the engine\'s calendar where it has one', () => {
+    expect(chineseCalendarSource()).not.toBeNull();
+  });
+});
+
+describe('longDateLabel', () => {
+  it('joins the date, the weekday and the lunar label', () => {
+    expect(longDateLabel('2025-03-08')).toBe('2025年3月8日 周六 二月初九');
+  });
+});
+
+describe('date strip cells', () => {
+  it('starting today: 今天, 明天, then weekday names', () => {
+    const cells = stripDays('2025-03-08', '2025-03-08');
+    expect(cells.slice(0, 4).map((c) => c.week)).toEqual(['今天', '明天', '周一', '周二']);
+    expect(cells[0]).toEqual({ key: '2025-03-08', day: 8, week: '今天', lunar: '二月初九' });
+  });
+
+  it('30 cells from the first of a 31-day month end on the 30th', () => {
+    const cells = stripDays('2025-07-01', '2025-03-08');
+    expect(cells).toHaveLength(30);
+    expect(cells.at(-1)!.key).toBe('2025-07-30');
+  });
+
+  it('from mid-month run into the next month and across a lunar month change', () => {
+    const cells = stripDays('2025-07-20', '2025-07-20');
+    expect(cells.map((c) => c.day).slice(10, 14)).toEqual([30, 31, 1, 2]);
+    expect(cells.slice(4, 6).map((c) => c.lunar)).toEqual(['六月三十', '闰六月初一']);
+  });
+
+  it('counts days across a daylight-saving change as whole days', () => {
+    vi.stubEnv('TZ', 'Europe/Berlin');
+    // 2025-03-30 has 23 hours there.
+    const cells = stripDays('2025-03-29', '2025-03-29');
+    expect(cells.slice(0, 3).map((c) => c.week)).toEqual(['今天', '明天', '周一']);
+    vi.unstubAllEnvs();
+  });
+});
+
+describe('todayKey', () => {
+  afterEach(() => {
+    vi.useRealTimers();
+    vi.resetModules();
+  });
+
+  it('follows the clock within a minute, and at once when the page becomes visible', async () => {
+    vi.useFakeTimers();
+    vi.setSystemTime(new Date(2025, 2, 8, 23, 59, 30));
+    vi.resetModules();
+    const { todayKey } = await import('./dates');
+    expect(todayKey.value).toBe('2025-03-08');
+
+    vi.setSystemTime(new Date(2025, 2, 9, 0, 0, 10));
+    expect(todayKey.value).toBe('2025-03-08');
+    vi.advanceTimersByTime(60_000);
+    expect(todayKey.value).toBe('2025-03-09');
+
+    vi.setSystemTime(new Date(2025, 2, 10, 0, 0, 5));
+    document.dispatchEvent(new Event('visibilitychange'));
+    expect(todayKey.value).toBe('2025-03-10');
+  });
+});

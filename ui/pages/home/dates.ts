@@ -1,0 +1,107 @@
+// The desk's dates: date keys, the shared today value with its ticker, weekday
+// and lunar labels, and the cells of the date strip.
+import { ref } from 'vue';
+import type { DateKey } from './types';
+
+export const TODAY_TICK_MS = 60_000;
+const DAY_MS = 86_400_000;
+export const STRIP_DAYS = 30;
+
+export const WEEKDAY_NAMES = ['周日', '周一', '周二', '周三', '周四', '周五', '周六'] as const;
+
+export const LUNAR_DAY_NAMES = [
+  '初一', '初二', '初三', '初四', '初五', '初六', '初七', '初八', '初九', '初十',
+  '十一', '十二', '十三', '十四', '十五', '十六', '十七', '十八', '十九', '二十',
+  '廿一', '廿二', '廿三', '廿四', '廿五', '廿六', '廿七', '廿八', '廿九', '三十',
+] as const;
+
+const pad2 = (n: number) => String(n).padStart(2, '0');
+
+export function dateKey(date: Date): DateKey {
+  return `${date.getFullYear()}-${pad2(date.getMonth() + 1)}-${pad2(date.getDate())}`;
+}
+
+/** Local midnight of the key's day. */
+export function parseDateKey(key: DateKey): Date {
+  const [y, m, d] = key.split('-').map(Number);
+  return new Date(y!, m! - 1, d!);
+}
+
+export function addDays(key: DateKey, days: number): DateKey {
+  const date = parseDateKey(key);
+  date.setDate(date.getDate() + days);
+  return dateKey(date);
+}
+
+/** Whole days from `from` to `to`; rounding absorbs daylight-saving hours. */
+export function daysBetween(from: DateKey, to: DateKey): number {
+  return Math.round((parseDateKey(to).getTime() - parseDateKey(from).getTime()) / DAY_MS);
+}
+
+/** First day of a month as a date key. */
+export function monthStartKey(year: number, month: number): DateKey {
+  return `${year}-${pad2(month)}-01`;
+}
+
+// Today's date, shared by the whole desk. Setting the same key again notifies
+// nobody, so watchers see a change only when the day rolls over.
+export const todayKey = ref<DateKey>(dateKey(new Date()));
+
+export function refreshToday(): void {
+  todayKey.value = dateKey(new Date());
+}
+
+setInterval(refreshToday, TODAY_TICK_MS);
+if (typeof document !== 'undefined') {
+  document.addEventListener('visibilitychange', () => {
+    if (!document.hidden) refreshToday();
+  });
+}
+
+export type LunarSource = Pick<Intl.DateTimeFormat, 'formatToParts'>;
+
+/** The engine's Chinese lunisolar calendar, or null when it has none. */
+export function chineseCalendarSource(): LunarSource | null {
+  try {
+    const format = new Intl.DateTimeFormat('zh-CN-u-ca-chinese', { month: 'long', day: 'numeric' });
+    // An engine without the calendar quietly answers in the Gregorian one.
+    return format.resolvedOptions().calendar === 'chinese' ? format : null;
+  } catch {
+    return null;
+  }
+}
+
+export function makeLunarLabel(source: LunarSource | null): (date: Date) => string {
+  if (!source) return (date) => `${date.getMonth() + 1} 月 ${date.getDate()} 日`;
+  return (date) => {
+    const parts = source.formatToParts(date);
+    const month = parts.find((p) => p.type === 'month')?.value ?? '';
+    const day = Number(parts.find((p) => p.type === 'day')?.value);
+    return month + (Number.isInteger(day) ? (LUNAR_DAY_NAMES[day - 1] ?? '') : '');
+  };
+}
+
+export const lunarLabel = makeLunarLabel(chineseCalendarSource());
+
+export function longDateLabel(key: DateKey): string {
+  const date = parseDateKey(key);
+  const weekday = WEEKDAY_NAMES[date.getDay()];
+  return `${date.getFullYear()}年${date.getMonth() + 1}月${date.getDate()}日 ${weekday} ${lunarLabel(date)}`;
+}
+
+export interface DayCell {
+  key: DateKey;
+  day: number;
+  week: string;
+  lunar: string;
+}
+
+export function stripDays(startDate: DateKey, today: DateKey): DayCell[] {
+  return Array.from({ length: STRIP_DAYS }, (_, i) => {
+    const key = addDays(startDate, i);
+    const date = parseDateKey(key);
+    const distance = daysBetween(today, key);
+    const week = distance === 0 ? '今天' : distance === 1 ? '明天' : WEEKDAY_NAMES[date.getDay()]!;
+    return { key, day: date.getDate(), week, lunar: lunarLabel(date) };
+  });
+}

@@ -1,0 +1,138 @@
+// The active date's statistics and reservations, cached per store and date,
+// and what the statistic cards and the timeline show of them.
+import { computed, shallowRef, watch, type ComputedRef, type Ref } from 'vue';
+import { useCurrentStoreId } from './current-store';
+import { getDailyReservations, getTableStatistics, type CallOptions, type DayQuery } from './desk-api';
+import { createLatestRunner } from './latest-runner';
+import { knownStatus } from './status';
+import type { DateKey, Id, Reservation, StatCard, TableStatistics, TimelineItem } from './types';
+
+/** A cached answer is served without a request for this long. */
+export const SUMMARY_CACHE_MS = 120_000;
+
+export interface LoadOptions {
+  force?: boolean;
+}
+
+export interface DaySummary {
+  STATS: ComputedRef<StatCard[]>;
+  TIMELINE: ComputedRef<TimelineItem[]>;
+  dailyReservations: Ref<Reservation[]>;
+  loadStats(options?: LoadOptions): Promise<void>;
+  loadDailyReservations(options?: LoadOptions): Promise<void>;
+  /** Cancels both loads' requests; the page is going away. */
+  abort(): void;
+}
+
+const countOrDash = (n: number | null | undefined) => n ?? '-';
+
+export function statCards(stats: TableStatistics | null): StatCard[] {
+  return [
+    { key: 'booked', label: '今日预订', value: countOrDash(stats?.reservedCount), extra: '', tone: 'green' },
+    { key: 'seated', label: '已到店', value: countOrDash(stats?.checkedInCount), extra: '', tone: 'green' },
+    {
+      key: 'empty',
+      label: '空闲桌',
+      value: countOrDash(stats?.idleTableCount),
+      extra: stats ? `共 ${stats.totalTableCount ?? '-'} 桌` : '',
+      tone: 'gray',
+    },
+  ];
+}
+
+export function timelineItem(reservation: Reservation): TimelineItem {
+  return {
+    id: reservation.id,
+    time: (reservation.reservationTime ?? '').slice(0, 5),
+    guest: reservation.customerName ?? '',
+    code: reservation.diningTable?.name ?? '',
+    people: reservation.partySize ? `${reservation.partySize} 人` : '',
+    status: reservation.status,
+    statusText: knownStatus(reservation.status)?.statusText ?? '',
+  };
+}
+
+/**
+ * One cached, latest-only load: a fresh cache entry is served at once, else the
+ * service is asked; a failure falls back to the entry of any age.
+ */
+function cachedLoad<T>(
+  target: Ref<T>,
+  empty: T,
+  fetch: (query: DayQuery, options: CallOptions) => Promise<T>,
+  key: () => { storeId: Id | null; date: DateKey },
+) {
+  const cache = new Map<string, { at: number; value: T }>();
+  const runner = createLatestRunner();
+  const textOf = (k: { storeId: Id | null; date: DateKey }) => `${k.storeId}|${k.date}`;
+
+  const load = async ({ force = false }: LoadOptions = {}): Promise<void> => {
+    const { storeId, date } = key();
+    if (storeId === null) {
+      runner.abort();
+      target.value = empty;
+      return;
+    }
+    const cacheKey = textOf({ storeId, date });
+    const entry = cache.get(cacheKey);
+    if (!force && entry && Date.now() - entry.at < SUMMARY_CACHE_MS) {
+      runner.abort(); // an older request must not overwrite what is served now
+      target.value = entry.value;
+      return;
+    }
+    const stillCurrent = () => textOf(key()) === cacheKey;
+    try {
+      const result = await runner.run((signal) => fetch({ restaurantId: storeId, date }, { signal }));
+      if (result.stale) return;
+      cache.set(cacheKey, { at: Date.now(), value: result.data });
+      if (stillCurrent()) target.value = result.data;
+    } catch {
+      if (stillCurrent()) target.value = cache.get(cacheKey)?.value ?? empty;
+    }
+  };
+  return { load, abort: runner.abort };
+}
+
+export function createDaySummary({ activeDate }: { activeDate: Ref<DateKey> }): DaySummary {
+  const storeId = useCurrentStoreId();
+  const statistics = shallowRef<TableStatistics | null>(null);
+  const dailyReservations = shallowRef<Reservation[]>([]);
+  const context = () => ({ storeId: storeId.value, date: activeDate.value });
+
+  const stats = cachedLoad(
+    statistics,
+    null,
+    async (query, options) => (await getTableStatistics(query, options)) || null,
+    context,
+  );
+  const reservations = cachedLoad(
+    dailyReservations,
+    [],
+    async (query, options) => {
+      const list = (await getDailyReservations(query, options))?.list;
+      return Array.isArray(list) ? list : [];
+    },
+    context,
+  );
+
+  watch(
+    [storeId, activeDate],
+    () => {
+      void stats.load();
+      void reservations.load();
+    },
+    { immediate: true },
+  );
+
+  return {
+    STATS: computed(() => statCards(statistics.value)),
+    TIMELINE: computed(() => dailyReservations.value.map(timelineItem)),
+    dailyReservations,
+    loadStats: stats.load,
+    loadDailyReservations: reservations.load,
+    abort: () => {
+      stats.abort();
+      reservations.abort();
+    },
+  };
+}

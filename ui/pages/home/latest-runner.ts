@@ -1,0 +1,38 @@
+// Runs tasks so that only the newest run of a runner delivers: older runs end
+// as stale, and with abortPrevious their requests are cancelled outright.
+
+export type RunResult<T> = { stale: false; data: T } | { stale: true };
+
+export interface LatestRunner {
+  run<T>(task: (signal?: AbortSignal) => Promise<T>): Promise<RunResult<T>>;
+  abort(): void;
+}
+
+export function createLatestRunner({ abortPrevious = true }: { abortPrevious?: boolean } = {}): LatestRunner {
+  let counter = 0;
+  let current: AbortController | null = null;
+
+  async function run<T>(task: (signal?: AbortSignal) => Promise<T>): Promise<RunResult<T>> {
+    if (abortPrevious) current?.abort();
+    const number = ++counter;
+    const handle = abortPrevious ? new AbortController() : null;
+    current = handle;
+    const isNewest = () => number === counter;
+    try {
+      const data = await task(handle?.signal);
+      return isNewest() ? { stale: false, data } : { stale: true };
+    } catch (error) {
+      if (!isNewest() || handle?.signal.aborted) return { stale: true };
+      throw error;
+    } finally {
+      if (isNewest()) current = null;
+    }
+  }
+
+  function abort(): void {
+    current?.abort();
+    current = null;
+  }
+
+  return { run, abort };
+}
