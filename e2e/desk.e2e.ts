@@ -123,7 +123,7 @@ describe('desk after sign-in', () => {
     await page.screenshot({ path: `${OUTPUT}desk.png` });
     const box = async (selector: string) => (await page.locator(selector).first().boundingBox())!;
     expect((await box('.side-panel')).width).toBe(224);
-    expect((await box('.header-slot')).height).toBe(54);
+    expect((await box('.app-header')).height).toBe(54);
     expect((await box('.day-cell')).width).toBe(52);
     const firstRow = await page.locator('.area-block').first().locator('.table-card').evaluateAll((cards) =>
       cards.slice(0, 6).map((c) => Math.round(c.getBoundingClientRect().top)),

@@ -1,7 +1,7 @@
 // Window helpers over the host bridge (layouts are layout-switch.ts's). None
 // of them throws: a failed window operation is logged and the UI goes on.
 import { ref } from 'vue';
-import { hostWindow, isInHost } from './host';
+import { hostWindow, isInHost, listen } from './host';
 
 /** True while the window changes layout; the root covers the page meanwhile. */
 export const appSwitching = ref(false);
@@ -23,4 +23,34 @@ export const isMaximized = () => attempt('isMaximized', async () => (await hostW
 export async function showWindow(): Promise<void> {
   if (!isInHost()) return;
   await attempt('showWindow', hostWindow.show, null);
+}
+
+/** The host's notice after every change of the window's size (maximise and restore included). */
+export const WINDOW_RESIZED_EVENT = 'window:resized';
+
+/**
+ * Calls `handler` after every resize of the main window until the returned
+ * stop is called. Outside the host, or when the host refuses, nothing is
+ * subscribed (the failure is logged) and stop does nothing.
+ */
+export function onWindowResized(handler: () => void): () => void {
+  let stopped = false;
+  let unlisten: (() => Promise<void>) | null = null;
+  const forget = (stop: () => Promise<void>) =>
+    void stop().catch((error: unknown) => console.warn('[window] resize unsubscribe failed:', error));
+  listen(WINDOW_RESIZED_EVENT, () => {
+    if (!stopped) handler();
+  }).then(
+    (stop) => {
+      // Stopped before the subscription was made: end it at once.
+      if (stopped) forget(stop);
+      else unlisten = stop;
+    },
+    (error: unknown) => console.warn('[window] resize subscribe failed:', error),
+  );
+  return () => {
+    stopped = true;
+    if (unlisten) forget(unlisten);
+    unlisten = null;
+  };
 }

@@ -19,8 +19,10 @@ import {
   updateReservation,
 } from './desk-api';
 import { createDeskCalendar } from './desk-calendar';
+import { createLiveRefresh } from './live-refresh';
 import { createMealPeriodSelection } from './meal-periods';
 import { createBody, hasId, updateBody } from './reservation-bodies';
+import { createStoreSwitch } from './store-switch';
 import { createTableBoard } from './table-board';
 import type { BookingRequest, DateKey, Id, Reservation, ReservationEdit, TableView } from './types';
 
@@ -120,6 +122,8 @@ export function createDeskController() {
       userRole: role,
       storeName: user.restaurant?.name || '未选择门店',
       storeRole: role,
+      stores: user.restaurants,
+      storeId: storeId.value,
     };
   });
 
@@ -278,6 +282,16 @@ export function createDeskController() {
     showProfile.value = true;
   }
 
+  // A new store starts without an area filter; the filter bar then selects its first area.
+  const { switchStore } = createStoreSwitch(() => {
+    board.area.value = '';
+  });
+
+  /** The header's "检查更新": the place where the update prompt will answer; nothing to do until it exists. */
+  function checkForUpdate(): void {
+    // no update prompt yet
+  }
+
   /** Never waits for the service: a slow or failed sign-out call keeps nobody in. */
   async function signOut(): Promise<void> {
     const token = user.token;
@@ -299,25 +313,41 @@ export function createDeskController() {
     });
   }
 
-  /** Silent, at most once per FOCUS_REFRESH_MS, never under an open working dialog. */
-  function onWindowFocus(): void {
-    if (document.hidden || appSwitching.value) return;
-    if (showBooking.value || showDetail.value || showList.value) return;
-    const now = Date.now();
-    if (now - lastFocusRefresh < FOCUS_REFRESH_MS) return;
-    lastFocusRefresh = now;
+  /** Never while the page is hidden, the window switches layout or the user works in a dialog. */
+  function maySilentlyRefresh(): boolean {
+    if (document.hidden || appSwitching.value) return false;
+    return !showBooking.value && !showDetail.value && !showList.value;
+  }
+
+  // The focus refresh and the live view share this path and its time stamp.
+  function refreshSilently(): void {
+    lastFocusRefresh = Date.now();
+    live.restart();
     void board.ensureTables({ forceSnapshot: true, silent: true });
     void summary.loadStats({ force: true });
     void summary.loadDailyReservations({ force: true });
   }
 
+  const live = createLiveRefresh(() => {
+    if (maySilentlyRefresh()) refreshSilently();
+  });
+
+  /** Silent, at most once per FOCUS_REFRESH_MS, never under an open working dialog. */
+  function onWindowFocus(): void {
+    if (!maySilentlyRefresh()) return;
+    if (Date.now() - lastFocusRefresh < FOCUS_REFRESH_MS) return;
+    refreshSilently();
+  }
+
   /** Work tied to the mounted page. */
   function start(): void {
     window.addEventListener('focus', onWindowFocus);
+    live.start();
   }
 
   function stop(): void {
     window.removeEventListener('focus', onWindowFocus);
+    live.stop();
     summary.abort();
   }
 
@@ -345,6 +375,8 @@ export function createDeskController() {
     openDayList,
     searchDayList,
     openProfile,
+    switchStore,
+    checkForUpdate,
     confirmSignOut,
     onWindowFocus,
     start,
