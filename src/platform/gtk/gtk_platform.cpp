@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <memory>
 
 #include "app/identity.h"
 #include "build_config.h"
@@ -71,6 +72,18 @@ void GtkPlatform::requestExit(int code) {
   exitRequested_ = true;
   exitCode_ = code;
   gtk_main_quit();
+}
+
+void GtkPlatform::postToEventLoop(std::function<void()> task) {
+  using Task = std::function<void()>;
+  g_idle_add_full(
+      G_PRIORITY_DEFAULT,
+      [](gpointer queued) {
+        (*static_cast<Task*>(queued))();
+        return G_SOURCE_REMOVE;
+      },
+      std::make_unique<Task>(std::move(task)).release(),
+      [](gpointer queued) { std::unique_ptr<Task>(static_cast<Task*>(queued)).reset(); });
 }
 
 std::expected<void, std::string> GtkPlatform::restart() {
