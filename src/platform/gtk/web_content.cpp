@@ -105,6 +105,8 @@ WebContent::WebContent(const app::PageConfig& page, app::PageHost& host, Hooks h
   webkit_settings_set_hardware_acceleration_policy(settings_.get(), kAccelerationPolicy);
   webkit_settings_set_enable_developer_extras(settings_.get(), FALSE);
   webkit_settings_set_javascript_can_open_windows_automatically(settings_.get(), FALSE);
+  // The window's size is the host's business (apply_window_layout), never the page's.
+  webkit_settings_set_enable_fullscreen(settings_.get(), FALSE);
 
   userContent_.reset(webkit_user_content_manager_new());
   addScripts();
