@@ -58,7 +58,7 @@ TEST_F(Bridge, AnswersOnlyWhatWasAddedAndRefusesThePlatformsOwnOperations) {
       {"window.fly", rejected("unknown operation: window.fly")},
       {"", rejected("unknown operation: ")},
       {"fs.readFile", rejected("unknown operation: fs.readFile")},
-      {"updater.check", rejected("unknown operation: updater.check")},
+      {"shell.open", rejected("unknown operation: shell.open")},
       {"window.maximize", rejected("operation window.maximize is not allowed")},
       {"window.setFullscreen", rejected("operation window.setFullscreen is not allowed")},
       {"webview.navigate", rejected("operation webview.navigate is not allowed")},
@@ -89,7 +89,7 @@ TEST_F(Bridge, AnOperationHasOneHandlerAndRefusedOnesNone) {
     }
   }
   // A later module adding an async operation of a taken name fails the same way.
-  auto async = dispatcher.addAsync({{"window.show", {}, [](Json, const Reply&) {}}});
+  auto async = dispatcher.addAsync({{"window.show", {}, [](const Json&, const Reply&) {}}});
   ASSERT_FALSE(async);
   EXPECT_EQ(async.error(), "operation window.show is added twice");
 }
@@ -180,9 +180,9 @@ TEST_F(Bridge, ChecksArgumentsBeforeTheHandlerRuns) {
 TEST_F(Bridge, AcceptsCallsOnlyFromTheAppsMainFrame) {
   ASSERT_TRUE(dispatcher.add({{"load_token", {}, answering("secret")}}));
   struct Case {
-    const char* name;
+    const char* name = nullptr;
     Caller caller;
-    bool accepted;
+    bool accepted = false;
   } cases[] = {
       {"app main frame", kApp, true},
       {"sub-frame", {"sevaro://app/", "sevaro://app", false}, false},
@@ -223,7 +223,7 @@ TEST_F(Bridge, AnswersRawMessages) {
 TEST_F(Bridge, AHandlerThatThrowsRejectsItsCallOnly) {
   ASSERT_TRUE(dispatcher.add(
       {{"broken", {}, [](Json&) -> CallResult { throw std::runtime_error("out of order"); }}}));
-  ASSERT_TRUE(dispatcher.addAsync({{"broken later", {}, [](Json, const Reply&) {
+  ASSERT_TRUE(dispatcher.addAsync({{"broken later", {}, [](const Json&, const Reply&) {
                                       throw std::runtime_error("out of order");
                                     }}}));
   EXPECT_EQ(call("broken"), rejected("broken: out of order"));
@@ -238,14 +238,14 @@ TEST_F(Bridge, AnswersGivenLaterReachThePageOnTheLoopOnce) {
   ASSERT_TRUE(dispatcher.addAsync({
       {"from a thread",
        {},
-       [&worker](Json args, const Reply& reply) {
+       [&worker](const Json& args, const Reply& reply) {
          worker = std::jthread([args, reply] {
            reply.send(args["n"]);
            reply.send("second answer");
          });
        }},
-      {"kept", {}, [&kept](Json, const Reply& reply) { kept = reply; }},
-      {"dropped", {}, [](Json, const Reply&) {}},
+      {"kept", {}, [&kept](const Json&, const Reply& reply) { kept = reply; }},
+      {"dropped", {}, [](const Json&, const Reply&) {}},
   }));
 
   EXPECT_EQ(call("from a thread", {{"n", 7}}), resolved(7));

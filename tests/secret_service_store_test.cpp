@@ -217,6 +217,8 @@ TEST(SecretServiceStore, ServiceThatNeverAnswersIsUnavailableAfterTheTimeout) {
 // it keeps the name and never answers.
 class StoppedKeyring {
  public:
+  static constexpr gulong kPollMicroseconds = 50000;
+
   StoppedKeyring() : bus_(g_test_dbus_new(G_TEST_DBUS_NONE)) {
     g_test_dbus_up(bus_.get());
     // Its own folders, so that it never meets the session's keyring.
@@ -267,7 +269,7 @@ class StoppedKeyring {
       gboolean owned = FALSE;
       if (answer) g_variant_get(answer.get(), "(b)", &owned);
       if (owned) return true;
-      g_usleep(50 * 1000);
+      g_usleep(kPollMicroseconds);
     }
     return false;
   }

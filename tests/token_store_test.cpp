@@ -32,9 +32,9 @@ TEST(CredentialEntry, IsFormedFromServiceAndAccount) {
 TEST(CredentialEntry, LimitsNameTheAttributeAndLimit) {
   const std::string ok(10, 'a');
   struct Case {
-    const char* name;
+    const char* name = nullptr;
     CredentialEntry entry;
-    const char* message;  // empty: within the limits
+    const char* message = nullptr;  // empty: within the limits
   } cases[] = {
       {"user name at 513", {ok, ok, ok, std::string(513, 'u'), "", ""}, ""},
       {"user name at 514",

@@ -13,7 +13,7 @@
 
 namespace sevaro::app {
 
-inline constexpr std::size_t kContextThreadStackBytes = 8 * 1024 * 1024;
+inline constexpr std::size_t kContextThreadStackBytes = std::size_t{8} * 1024 * 1024;
 inline constexpr int kExitContextFailed = 101;
 inline constexpr int kExitFailure = 1;
 

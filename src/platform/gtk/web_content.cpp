@@ -76,9 +76,10 @@ std::string stringProperty(JSCValue* object, const char* name) {
 
 WebContent::WebContent(const app::PageConfig& page, app::PageHost& host, Hooks hooks)
     : page_(page), host_(host), hooks_(std::move(hooks)) {
-  glib::GCharPtr dataDir(g_build_filename(g_get_user_data_dir(), app::kIdentifier.data(), nullptr));
-  glib::GCharPtr cacheDir(
-      g_build_filename(g_get_user_cache_dir(), app::kIdentifier.data(), nullptr));
+  const std::string identifier(app::kIdentifier);
+  const std::string scheme(app::kAppScheme);
+  glib::GCharPtr dataDir(g_build_filename(g_get_user_data_dir(), identifier.c_str(), nullptr));
+  glib::GCharPtr cacheDir(g_build_filename(g_get_user_cache_dir(), identifier.c_str(), nullptr));
   glib::GObjectPtr<WebKitWebsiteDataManager> data(webkit_website_data_manager_new(
       "base-data-directory", dataDir.get(), "base-cache-directory", cacheDir.get(), nullptr));
   context_.reset(webkit_web_context_new_with_website_data_manager(data.get()));
@@ -87,11 +88,11 @@ WebContent::WebContent(const app::PageConfig& page, app::PageHost& host, Hooks h
   // One page from memory: no back-forward or resource cache is worth its memory.
   webkit_web_context_set_cache_model(context_.get(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
 
-  webkit_web_context_register_uri_scheme(context_.get(), app::kAppScheme.data(), onSchemeRequest,
-                                         this, nullptr);
+  webkit_web_context_register_uri_scheme(context_.get(), scheme.c_str(), onSchemeRequest, this,
+                                         nullptr);
   auto* security = webkit_web_context_get_security_manager(context_.get());
-  webkit_security_manager_register_uri_scheme_as_secure(security, app::kAppScheme.data());
-  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, app::kAppScheme.data());
+  webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
 
   if (!build::kDevTrustCertPem.empty()) {
     trustServiceCertificate(context_.get(), build::kDevTrustCertPem, build::kServiceHost);
@@ -223,7 +224,7 @@ gboolean WebContent::onScriptMessage(WebKitUserContentManager*, JSCValue* messag
 void WebContent::onAutomationStarted(WebKitWebContext*, WebKitAutomationSession* session,
                                      gpointer data) {
   WebKitApplicationInfo* info = webkit_application_info_new();
-  webkit_application_info_set_name(info, app::kProductName.data());
+  webkit_application_info_set_name(info, std::string(app::kProductName).c_str());
   webkit_application_info_set_version(info, app::kVersionMajor, app::kVersionMinor,
                                       app::kVersionPatch);
   webkit_automation_session_set_application_info(session, info);
