@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <map>
+#include <mutex>
 #include <optional>
+#include <stdexcept>
 #include <vector>
 
 #include "fakes/fake_credential_backend.h"
@@ -135,6 +139,27 @@ TEST_F(TokenCommandsTest, AStoreThatIsNotRunningIsKnownBeforeThePageAsks) {
   EXPECT_EQ(*answer,
             rejected("credential storage unavailable: the Secret Service did not answer in time"));
   EXPECT_EQ(silent.calls(), std::vector<std::string>{"probe"});
+}
+
+TEST(SerialWorker, RunsJobsInOrderAndOutlivesAJobThatThrows) {
+  std::mutex mutex;
+  std::condition_variable done;
+  std::vector<int> ran;
+  SerialWorker worker;
+  const auto record = [&](int n) {
+    return [&, n] {
+      const std::scoped_lock lock(mutex);
+      ran.push_back(n);
+      done.notify_all();
+    };
+  };
+  worker.post(record(1));
+  worker.post([] { throw std::runtime_error("broken job"); });
+  worker.post(record(2));
+  worker.post(record(3));
+  std::unique_lock lock(mutex);
+  ASSERT_TRUE(done.wait_for(lock, std::chrono::seconds(10), [&] { return ran.size() == 3; }));
+  EXPECT_EQ(ran, (std::vector<int>{1, 2, 3}));
 }
 
 }  // namespace

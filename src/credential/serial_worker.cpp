@@ -1,5 +1,8 @@
 #include "credential/serial_worker.h"
 
+#include <exception>
+#include <iostream>
+
 namespace sevaro::credential {
 
 SerialWorker::SerialWorker() : thread_([this](const std::stop_token& stop) { run(stop); }) {}
@@ -29,7 +32,13 @@ void SerialWorker::run(const std::stop_token& stop) {
       job = std::move(jobs_.front());
       jobs_.pop_front();
     }
-    job();
+    // A job that throws ends alone; what it was to answer is dropped with it,
+    // which rejects the call.
+    try {
+      job();
+    } catch (const std::exception& error) {
+      std::cerr << "sevaro: a background job failed: " << error.what() << '\n';
+    }
   }
 }
 
