@@ -1,9 +1,29 @@
+import { readFileSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
 import vue from '@vitejs/plugin-vue';
 import { defineConfig, type Plugin } from 'vite';
 
 const repoRoot = fileURLToPath(new URL('.', import.meta.url));
 const serviceHost = process.env.SEVARO_SERVICE_HOST || '127.0.0.1:8443';
+
+// The version has one home, the project version in CMakeLists.txt: the host reports
+// it to the page (the client description of sign-in), and package.json must say the
+// same, so a build stops when they differ.
+function checkVersion(): void {
+  const cmake = readFileSync(new URL('./CMakeLists.txt', import.meta.url), 'utf8');
+  const project = /project\(\s*\w+\s+VERSION\s+([0-9.]+)/.exec(cmake)?.[1];
+  const { version } = JSON.parse(readFileSync(new URL('./package.json', import.meta.url), 'utf8')) as {
+    version?: string;
+  };
+  if (!project) throw new Error('CMakeLists.txt names no project version');
+  if (version !== project) {
+    throw new Error(
+      `package.json has the version "${version}", but the project version in CMakeLists.txt is ` +
+        `${project}. Write the same version in both (npm version ${project} --no-git-tag-version).`,
+    );
+  }
+}
+checkVersion();
 
 // lodash-es finds the global object with Function('return this') as a last
 // resort; the page's policy forbids code from strings, so give it globalThis.

@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <regex>
+#include <set>
+
 #include "app/context.h"
+#include "bridge/page_scripts.h"
 #include "fakes/asset_fixture.h"
 #include "fakes/fake_platform.h"
 
@@ -40,13 +45,6 @@ TEST_F(Startup, RunsInOrderAndLeavesTheWindowHiddenAndCentred) {
   EXPECT_EQ(platform.threadStackBytes, 8u * 1024 * 1024);
   EXPECT_EQ(platform.window.calls, std::vector<std::string>{"center"});
   EXPECT_FALSE(platform.window.visible);
-  ASSERT_NE(platform.createdConfig, nullptr);
-  EXPECT_EQ(platform.createdConfig->title, "Sevaro-座位预定管理系统");
-  EXPECT_EQ(platform.createdConfig->innerSize, (LogicalSize{900, 580}));
-  EXPECT_EQ(platform.createdConfig->minInnerSize, (LogicalSize{900, 580}));
-  EXPECT_FALSE(platform.createdConfig->decorations);
-  EXPECT_FALSE(platform.createdConfig->visibleAtStart);
-  EXPECT_TRUE(platform.createdConfig->resizable);
   EXPECT_EQ(stderrText, "");
 }
 
@@ -139,10 +137,17 @@ class Running : public Startup {
     run(builder());
   }
 
+  // Sends a call as the page's main frame does and runs the loop until it is answered.
   Json call(const std::string& op, Json args = Json::object()) {
     const std::string message = Json{{"op", op}, {"args", args}}.dump();
-    return Json::parse(host->handleBridgeMessage({"sevaro://app/", "sevaro://app", true}, message));
+    std::optional<Json> answer;
+    host->handleBridgeMessage({"sevaro://app/", "sevaro://app", true}, message,
+                              [&](std::string& text) { answer = Json::parse(text); });
+    EXPECT_TRUE(platform.loop.runUntil([&] { return answer.has_value(); })) << op;
+    return answer.value_or(Json());
   }
+
+  static Json resolved(Json value) { return {{"ok", true}, {"value", std::move(value)}}; }
 
   PageHost* host = nullptr;
 };
@@ -160,52 +165,132 @@ TEST_F(Running, CloseRequestHidesAndRefuses) {
 
 TEST_F(Running, OffersTheHostCommandsAndPageServices) {
   inLoop([&] {
-    EXPECT_EQ(call("load_token"), (Json{{"ok", true}, {"value", nullptr}}));
-    EXPECT_EQ(call("save_token", {{"token", "abc"}}), (Json{{"ok", true}, {"value", nullptr}}));
-    EXPECT_EQ(call("load_token")["value"], "abc");
-    EXPECT_EQ(call("clear_token")["ok"], true);
-    EXPECT_EQ(call("load_token")["value"], nullptr);
+    EXPECT_EQ(call("load_token"), resolved(nullptr));
+    EXPECT_EQ(call("save_token", {{"token", "abc"}}), resolved(nullptr));
+    EXPECT_EQ(call("load_token"), resolved("abc"));
+    EXPECT_EQ(call("clear_token"), resolved(nullptr));
+    EXPECT_EQ(call("load_token"), resolved(nullptr));
 
     EXPECT_EQ(call("apply_window_layout",
-                   {{"width", 900}, {"height", 580}, {"minWidth", 900}, {"minHeight", 580}}),
-              (Json{{"ok", true}, {"value", nullptr}}));
-    EXPECT_EQ(platform.window.size, (LogicalSize{900, 580}));
+                   {{"width", 1000}, {"height", 700}, {"minWidth", 900}, {"minHeight", 580}}),
+              resolved(nullptr));
+    EXPECT_EQ(platform.window.size, (LogicalSize{1000, 700}));
+    EXPECT_EQ(platform.window.minSize, (LogicalSize{900, 580}));
 
-    EXPECT_EQ(call("window.show")["ok"], true);
+    EXPECT_EQ(call("window.show"), resolved(nullptr));
     EXPECT_TRUE(platform.window.visible);
-    EXPECT_EQ(call("window.isVisible")["value"], true);
-    EXPECT_EQ(call("window.toggleMaximize")["ok"], true);
+    EXPECT_EQ(call("window.isVisible"), resolved(true));
+    EXPECT_EQ(call("window.toggleMaximize"), resolved(nullptr));
     EXPECT_TRUE(platform.window.maximized);
-    EXPECT_EQ(call("window.toggleMaximize")["ok"], true);
+    EXPECT_EQ(call("window.toggleMaximize"), resolved(nullptr));
     EXPECT_FALSE(platform.window.maximized);
-    EXPECT_EQ(call("window.close")["ok"], true);
+    EXPECT_EQ(call("window.setSize", {{"width", 1100}, {"height", 750}}), resolved(nullptr));
+    EXPECT_EQ(call("window.innerSize"), resolved({{"width", 1100}, {"height", 750}}));
+    EXPECT_EQ(call("window.close"), resolved(nullptr));
     EXPECT_EQ(platform.window.calls.back(), "requestClose");
-    EXPECT_EQ(call("window.innerSize")["value"], (Json{{"width", 900}, {"height", 580}}));
-    EXPECT_EQ(call("window.theme")["value"], "dark");
-    EXPECT_EQ(call("window.isDecorated")["value"], false);
-    EXPECT_EQ(call("app.version")["value"], "0.1.0");
-    EXPECT_EQ(call("app.identifier")["value"], "com.kelvantor.sevarodesk");
-    EXPECT_EQ(call("window.currentMonitor")["value"], nullptr);
-    EXPECT_EQ(call("updater.check")["error"], "operation updater.check is not available");
+    EXPECT_EQ(call("window.currentMonitor"), resolved(nullptr));
+    platform.window.monitor = MonitorInfo{"screen", 0, 0, 1920, 1080, 1.25};
+    EXPECT_EQ(call("window.currentMonitor")["value"]["size"],
+              (Json{{"width", 1920}, {"height", 1080}}));
+  });
+}
+
+TEST_F(Running, WindowOperationsFailClearlyWithoutTheWindow) {
+  inLoop([&] {
+    platform.windowCreated = false;
+    EXPECT_EQ(call("window.show")["error"], "window main does not exist");
+    EXPECT_EQ(
+        call("apply_window_layout",
+             {{"width", 900}, {"height", 580}, {"minWidth", 900}, {"minHeight", 580}})["error"],
+        "主窗口不存在");
+  });
+}
+
+// What the platform offers beyond the page's needs is refused, and nothing happens.
+TEST_F(Running, RefusesWhatThePageMustNotDo) {
+  inLoop([&] {
+    struct Case {
+      const char* operation;
+      const char* error;
+    } cases[] = {
+        {"window.maximize", "operation window.maximize is not allowed"},
+        {"window.setFullscreen", "operation window.setFullscreen is not allowed"},
+        {"window.setMinSize", "operation window.setMinSize is not allowed"},
+        {"window.setPosition", "operation window.setPosition is not allowed"},
+        {"window.create", "operation window.create is not allowed"},
+        {"webview.navigate", "operation webview.navigate is not allowed"},
+        {"fs.readTextFile", "unknown operation: fs.readTextFile"},
+        {"shell.open", "unknown operation: shell.open"},
+    };
+    for (const auto& c : cases) {
+      EXPECT_EQ(call(c.operation, {{"width", 10}, {"height", 10}, {"url", "https://x.invalid/"}}),
+                (Json{{"ok", false}, {"error", c.error}}))
+          << c.operation;
+    }
+    EXPECT_TRUE(platform.window.calls.empty());
+  });
+}
+
+// The page's own scripts (the bridge and the drag regions) call the host by
+// name; each of those names must be one the host answers.
+TEST_F(Running, AnswersEveryOperationThePageScriptsCall) {
+  inLoop([&] {
+    std::set<std::string> called;
+    const std::regex quotedName(R"re('((?:window|webview|event|app|process)\.[A-Za-z]+)')re");
+    for (std::string_view script : {bridge::kPageBridgeScript, bridge::kDragRegionScript}) {
+      const std::string text(script);
+      for (auto it = std::sregex_iterator(text.begin(), text.end(), quotedName);
+           it != std::sregex_iterator(); ++it) {
+        called.insert((*it)[1].str());
+      }
+    }
+    ASSERT_TRUE(called.contains("window.startDragging"));
+    ASSERT_TRUE(called.contains("event.listen"));
+    for (const auto& name : called) {
+      const Json answer = call(name);
+      if (answer["ok"] == true) continue;
+      const std::string error = answer["error"];
+      EXPECT_FALSE(error.starts_with("unknown operation") || error.ends_with("is not allowed"))
+          << name << ": " << error;
+    }
   });
 }
 
 TEST_F(Running, TokenStoreFailuresReachThePage) {
   inLoop([&] {
-    platform.credentials.failure = credential::unavailableError("");
-    EXPECT_EQ(call("load_token"),
-              (Json{{"ok", false}, {"error", "credential storage unavailable"}}));
-    EXPECT_EQ(call("save_token", {{"token", "t"}})["error"], "credential storage unavailable");
+    platform.credentials.fail(credential::refusedError("access denied"));
+    EXPECT_EQ(
+        call("load_token"),
+        (Json{{"ok", false}, {"error", "credential storage refused the request: access denied"}}));
+    EXPECT_EQ(call("save_token", {{"token", "t"}})["error"],
+              "credential storage refused the request: access denied");
+  });
+}
+
+// A keyring that waits on an unlock prompt: the window keeps answering meanwhile.
+TEST_F(Running, AWaitingKeyringHoldsUpNoWindowOperation) {
+  inLoop([&] {
+    platform.credentials.waitForCalls(1);  // the start-up probe
+    platform.credentials.hold();
+    std::optional<Json> token;
+    host->handleBridgeMessage({"sevaro://app/", "sevaro://app", true}, R"({"op":"load_token"})",
+                              [&](std::string& text) { token = Json::parse(text); });
+    EXPECT_EQ(call("window.show"), resolved(nullptr));
+    EXPECT_EQ(call("window.isVisible"), resolved(true));
+    EXPECT_FALSE(token);
+    platform.credentials.release();
+    ASSERT_TRUE(platform.loop.runUntil([&] { return token.has_value(); }));
+    EXPECT_EQ(*token, resolved(nullptr));
   });
 }
 
 TEST_F(Running, ProcessControlEndsOrRestartsTheLoop) {
   inLoop([&] {
-    EXPECT_EQ(call("process.exit", {{"code", 3}})["ok"], true);
+    EXPECT_EQ(call("process.exit", {{"code", 3}}), resolved(nullptr));
     EXPECT_EQ(platform.exitCode, 3);
     EXPECT_EQ(call("process.exit", {{"code", 1LL << 40}})["error"],
               "process.exit: argument code is out of range");
-    EXPECT_EQ(call("process.restart")["ok"], true);
+    EXPECT_EQ(call("process.restart"), resolved(nullptr));
     EXPECT_TRUE(platform.restarted);
     EXPECT_EQ(platform.exitCode, 0);
   });
@@ -215,7 +300,7 @@ TEST_F(Running, ResizeIsSentToListeningPagesOnly) {
   inLoop([&] {
     host->onResized(platform.window, {1000, 700});
     EXPECT_TRUE(platform.window.deliveredEvents.empty());
-    ASSERT_EQ(call("event.listen", {{"event", "window:resized"}, {"handler", 1}})["ok"], true);
+    ASSERT_EQ(call("event.listen", {{"event", "window:resized"}, {"handler", 1}}), resolved(1));
     host->onResized(platform.window, {1000, 700});
     ASSERT_EQ(platform.window.deliveredEvents.size(), 1u);
     EXPECT_EQ(Json::parse(platform.window.deliveredEvents[0]),

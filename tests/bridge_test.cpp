@@ -1,142 +1,123 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <stdexcept>
+#include <thread>
+
 #include "bridge/dispatcher.h"
 #include "bridge/event_hub.h"
-#include "bridge/operations.h"
+#include "fakes/fake_loop.h"
 
 namespace sevaro::bridge {
 namespace {
 
+using testing::FakeLoop;
+
 const Caller kApp{"sevaro://app/login", "sevaro://app", true};
 
-// Every operation of the table gets a handler that echoes its arguments.
-Dispatcher echoingDispatcher() {
-  Dispatcher dispatcher("sevaro://app");
-  for (const auto& operation : operationTable()) {
-    EXPECT_TRUE(
-        dispatcher.addHandler(operation.name, [](Json& args) -> CallResult { return args; }));
+// A dispatcher with the test's loop, and calls made the way the transport makes them.
+class Bridge : public ::testing::Test {
+ protected:
+  FakeLoop loop;
+  Dispatcher dispatcher{"sevaro://app", loop.poster()};
+
+  // The parsed answer once it has reached the transport, running the loop for it.
+  Json call(std::string_view operation, Json args = Json::object(), const Caller& caller = kApp) {
+    return send(Json{{"op", operation}, {"args", std::move(args)}}.dump(), caller);
   }
-  return dispatcher;
+
+  Json send(const std::string& message, const Caller& caller = kApp) {
+    std::optional<Json> answer;
+    int answers = 0;
+    dispatcher.handleMessage(caller, message, [&](std::string& text) {
+      ++answers;
+      answer = Json::parse(text);
+    });
+    EXPECT_TRUE(loop.runUntil([&] { return answer.has_value(); })) << message;
+    loop.runPending();
+    EXPECT_EQ(answers, 1) << message;
+    return answer.value_or(Json());
+  }
+
+  static Json rejected(const std::string& error) { return {{"ok", false}, {"error", error}}; }
+  static Json resolved(Json value) { return {{"ok", true}, {"value", std::move(value)}}; }
+};
+
+Handler answering(Json value) {
+  return [value = std::move(value)](Json&) -> CallResult { return value; };
 }
 
-TEST(Permissions, AllowTheOperationsThePageUses) {
-  Dispatcher dispatcher = echoingDispatcher();
-  const char* allowed[] = {
-      "save_token",
-      "load_token",
-      "clear_token",
-      "window.show",
-      "window.hide",
-      "window.close",
-      "window.minimize",
-      "window.toggleMaximize",
-      "window.unmaximize",
-      "window.center",
-      "window.startDragging",
-      "window.isMaximized",
-      "window.isMinimized",
-      "window.isVisible",
-      "window.isFocused",
-      "window.innerSize",
-      "window.outerSize",
-      "window.innerPosition",
-      "window.outerPosition",
-      "window.scaleFactor",
-      "window.title",
-      "window.theme",
-      "window.currentMonitor",
-      "window.primaryMonitor",
-      "window.availableMonitors",
-      "window.list",
-      "window.isFullscreen",
-      "window.isDecorated",
-      "window.isResizable",
-      "window.isMaximizable",
-      "window.isMinimizable",
-      "window.isClosable",
-      "window.isEnabled",
-      "window.isAlwaysOnTop",
-      "window.cursorPosition",
-      "window.monitorFromPoint",
-      "webview.list",
-      "webview.position",
-      "webview.size",
-      "webview.toggleDevtools",
-      "app.version",
-      "app.identifier",
-      "app.bundleType",
-      "updater.check",
-      "updater.download",
-      "updater.install",
-      "updater.downloadAndInstall",
-      "process.exit",
-      "process.restart",
-      "event.unlisten",
-  };
-  for (const char* name : allowed) {
-    const OperationSpec* spec = findOperation(name);
-    ASSERT_NE(spec, nullptr) << name;
-    EXPECT_TRUE(spec->allowed) << name;
-    if (spec->args.empty()) {
-      EXPECT_TRUE(dispatcher.dispatch(kApp, name, Json::object())) << name;
-    }
-  }
-}
-
-TEST(Permissions, RefuseWhatThePageMustNotDo) {
-  Dispatcher dispatcher = echoingDispatcher();
-  const char* refused[] = {
-      "window.maximize",   "window.unminimize",     "window.setFocus",       "window.setMinSize",
-      "window.setMaxSize", "window.setPosition",    "window.setDecorations", "window.create",
-      "webview.create",    "window.setAlwaysOnTop", "window.setFullscreen",  "webview.navigate",
-  };
-  for (const char* name : refused) {
-    auto result = dispatcher.dispatch(kApp, name, Json::object());
-    ASSERT_FALSE(result) << name;
-    EXPECT_EQ(result.error(), std::string("operation ") + name + " is not allowed");
-  }
-}
-
-TEST(Dispatcher, RejectsUnknownAndUnavailableOperations) {
-  Dispatcher dispatcher("sevaro://app");
-  ASSERT_TRUE(dispatcher.addHandler("app.version", [](Json&) -> CallResult { return "0.1.0"; }));
+TEST_F(Bridge, AnswersOnlyWhatWasAddedAndRefusesThePlatformsOwnOperations) {
+  ASSERT_TRUE(dispatcher.add({{"app.version", {}, answering("1.2.3")}}));
 
   struct Case {
     const char* operation;
-    const char* error;
+    Json answer;
   } cases[] = {
-      {"window.fly", "unknown operation: window.fly"},
-      {"", "unknown operation: "},
-      {"fs.readFile", "unknown operation: fs.readFile"},
-      {"updater.check", "operation updater.check is not available"},
-      {"window.maximize", "operation window.maximize is not allowed"},
+      {"app.version", resolved("1.2.3")},
+      {"window.fly", rejected("unknown operation: window.fly")},
+      {"", rejected("unknown operation: ")},
+      {"fs.readFile", rejected("unknown operation: fs.readFile")},
+      {"shell.open", rejected("unknown operation: shell.open")},
+      {"window.maximize", rejected("operation window.maximize is not allowed")},
+      {"window.setFullscreen", rejected("operation window.setFullscreen is not allowed")},
+      {"webview.navigate", rejected("operation webview.navigate is not allowed")},
   };
-  for (const auto& c : cases) {
-    auto result = dispatcher.dispatch(kApp, c.operation, Json::object());
-    ASSERT_FALSE(result) << c.operation;
-    EXPECT_EQ(result.error(), c.error);
-  }
-  EXPECT_EQ(*dispatcher.dispatch(kApp, "app.version", nullptr), "0.1.0");
+  for (const auto& c : cases) EXPECT_EQ(call(c.operation), c.answer) << c.operation;
+  EXPECT_TRUE(dispatcher.answers("app.version"));
+  EXPECT_FALSE(dispatcher.answers("window.maximize"));
 }
 
-TEST(Dispatcher, ChecksArgumentsBeforeTheHandlerRuns) {
-  Dispatcher dispatcher("sevaro://app");
-  int runs = 0;
-  for (const char* name :
-       {"apply_window_layout", "save_token", "event.listen", "process.exit", "event.emit"}) {
-    ASSERT_TRUE(dispatcher.addHandler(name, [&runs](Json&) -> CallResult {
-      ++runs;
-      return nullptr;
-    }));
+TEST_F(Bridge, AnOperationHasOneHandlerAndRefusedOnesNone) {
+  struct Case {
+    const char* name;
+    const char* operation;
+    const char* error;  // empty: added
+  } cases[] = {
+      {"first", "window.show", ""},
+      {"again", "window.show", "operation window.show is added twice"},
+      {"refused", "window.create", "operation window.create is refused to the page"},
+      {"nameless", "", "an operation needs a name"},
+  };
+  for (const auto& c : cases) {
+    auto added = dispatcher.add({{c.operation, {}, answering(nullptr)}});
+    if (std::string(c.error).empty()) {
+      EXPECT_TRUE(added) << c.name;
+    } else {
+      ASSERT_FALSE(added) << c.name;
+      EXPECT_EQ(added.error(), c.error) << c.name;
+    }
   }
-  const Json layout = {{"width", 900}, {"height", 580}, {"minWidth", 900}, {"minHeight", 580}};
+  // A later module adding an async operation of a taken name fails the same way.
+  auto async = dispatcher.addAsync({{"window.show", {}, [](const Json&, const Reply&) {}}});
+  ASSERT_FALSE(async);
+  EXPECT_EQ(async.error(), "operation window.show is added twice");
+}
+
+TEST_F(Bridge, ChecksArgumentsBeforeTheHandlerRuns) {
+  int runs = 0;
+  const Handler counting = [&runs](Json&) -> CallResult {
+    ++runs;
+    return nullptr;
+  };
+  ASSERT_TRUE(dispatcher.add({
+      {"layout",
+       {{"width", ArgType::Number},
+        {"minHeight", ArgType::Number},
+        {"maxWidth", ArgType::Number, Need::OptionalOrNull}},
+       counting},
+      {"token", {{"token", ArgType::String}}, counting},
+      {"listen", {{"handler", ArgType::Integer}}, counting},
+      {"exit", {{"code", ArgType::Integer, Need::Optional}}, counting},
+      {"emit", {{"payload", ArgType::Any, Need::OptionalOrNull}}, counting},
+      {"flag", {{"value", ArgType::Boolean}}, counting},
+  }));
+  const Json layout = {{"width", 900}, {"minHeight", 580}};
   const auto with = [&](const char* key, Json value) {
     Json args = layout;
     args[key] = std::move(value);
     return args;
   };
-  Json withoutMinHeight = layout;
-  withoutMinHeight.erase("minHeight");
 
   struct Case {
     const char* name;
@@ -144,58 +125,64 @@ TEST(Dispatcher, ChecksArgumentsBeforeTheHandlerRuns) {
     Json args;
     const char* error;  // empty: accepted
   } cases[] = {
-      {"layout", "apply_window_layout", layout, ""},
-      {"null maxima", "apply_window_layout", with("maxWidth", nullptr), ""},
-      {"fractional size", "apply_window_layout", with("width", 900.5), ""},
-      {"missing minHeight", "apply_window_layout", withoutMinHeight,
-       "apply_window_layout: missing required argument minHeight"},
-      {"width as text", "apply_window_layout", with("width", "900"),
-       "apply_window_layout: argument width must be a number, got string"},
-      {"null width", "apply_window_layout", with("width", nullptr),
-       "apply_window_layout: argument width must be a number, got null"},
-      {"maxHeight as boolean", "apply_window_layout", with("maxHeight", true),
-       "apply_window_layout: argument maxHeight must be a number, got boolean"},
-      {"token missing", "save_token", Json::object(),
-       "save_token: missing required argument token"},
+      {"layout", "layout", layout, ""},
+      {"null maximum", "layout", with("maxWidth", nullptr), ""},
+      {"fractional size", "layout", with("width", 900.5), ""},
+      {"missing minHeight",
+       "layout",
+       {{"width", 900}},
+       "layout: missing required argument minHeight"},
+      {"width as text", "layout", with("width", "900"),
+       "layout: argument width must be a number, got string"},
+      {"null width", "layout", with("width", nullptr),
+       "layout: argument width must be a number, got null"},
+      {"maximum as boolean", "layout", with("maxWidth", true),
+       "layout: argument maxWidth must be a number, got boolean"},
+      {"token missing", "token", Json::object(), "token: missing required argument token"},
       {"token as number",
-       "save_token",
+       "token",
        {{"token", 42}},
-       "save_token: argument token must be a string, got number"},
+       "token: argument token must be a string, got number"},
       {"token as object",
-       "save_token",
+       "token",
        {{"token", {{"a", 1}}}},
-       "save_token: argument token must be a string, got object"},
-      {"arguments as array", "save_token", Json::array({"t"}),
-       "save_token: arguments must be a JSON object"},
-      {"extra arguments ignored", "save_token", {{"token", "t"}, {"other", 1}}, ""},
-      {"handler id fractional",
-       "event.listen",
-       {{"event", "e"}, {"handler", 1.5}},
-       "event.listen: argument handler must be an integer, got number"},
-      {"exit without code", "process.exit", Json::object(), ""},
-      {"emit with any payload", "event.emit", {{"event", "e"}, {"payload", {1, "x"}}}, ""},
+       "token: argument token must be a string, got object"},
+      {"arguments as array", "token", Json::array({"t"}), "token: arguments must be a JSON object"},
+      {"extra arguments ignored", "token", {{"token", "t"}, {"other", 1}}, ""},
+      {"fractional handler id",
+       "listen",
+       {{"handler", 1.5}},
+       "listen: argument handler must be an integer, got number"},
+      {"optional absent", "exit", Json::object(), ""},
+      {"optional is not nullable",
+       "exit",
+       {{"code", nullptr}},
+       "exit: argument code must be an integer, got null"},
+      {"any payload", "emit", {{"payload", {1, "x"}}}, ""},
+      {"boolean as number",
+       "flag",
+       {{"value", 1}},
+       "flag: argument value must be a boolean, got number"},
   };
   int accepted = 0;
   for (const auto& c : cases) {
-    auto result = dispatcher.dispatch(kApp, c.operation, c.args);
+    const Json answer = call(c.operation, c.args);
     if (std::string(c.error).empty()) {
-      EXPECT_TRUE(result) << c.name << ": " << (result ? "" : result.error());
+      EXPECT_EQ(answer, resolved(nullptr)) << c.name;
       ++accepted;
     } else {
-      ASSERT_FALSE(result) << c.name;
-      EXPECT_EQ(result.error(), c.error) << c.name;
+      EXPECT_EQ(answer, rejected(c.error)) << c.name;
     }
   }
   EXPECT_EQ(runs, accepted);  // refused calls never reach their handler
 }
 
-TEST(Dispatcher, AcceptsCallsOnlyFromTheAppsMainFrame) {
-  Dispatcher dispatcher("sevaro://app");
-  ASSERT_TRUE(dispatcher.addHandler("load_token", [](Json&) -> CallResult { return "secret"; }));
+TEST_F(Bridge, AcceptsCallsOnlyFromTheAppsMainFrame) {
+  ASSERT_TRUE(dispatcher.add({{"load_token", {}, answering("secret")}}));
   struct Case {
-    const char* name;
+    const char* name = nullptr;
     Caller caller;
-    bool accepted;
+    bool accepted = false;
   } cases[] = {
       {"app main frame", kApp, true},
       {"sub-frame", {"sevaro://app/", "sevaro://app", false}, false},
@@ -205,39 +192,82 @@ TEST(Dispatcher, AcceptsCallsOnlyFromTheAppsMainFrame) {
       {"no page", {"", "sevaro://app", true}, false},
   };
   for (const auto& c : cases) {
-    auto result = dispatcher.dispatch(c.caller, "load_token", Json::object());
-    EXPECT_EQ(result.has_value(), c.accepted) << c.name;
-    if (!c.accepted) {
-      EXPECT_EQ(result.error(),
-                "load_token: refused, calls are accepted only from the main frame of sevaro://app");
-    }
+    EXPECT_EQ(call("load_token", Json::object(), c.caller),
+              c.accepted ? resolved("secret")
+                         : rejected("load_token: refused, calls are accepted only from the main "
+                                    "frame of sevaro://app"))
+        << c.name;
   }
 }
 
-TEST(Dispatcher, AnswersRawMessages) {
-  Dispatcher dispatcher("sevaro://app");
+TEST_F(Bridge, AnswersRawMessages) {
   ASSERT_TRUE(
-      dispatcher.addHandler("save_token", [](Json& args) -> CallResult { return args["token"]; }));
+      dispatcher.add({{"save_token", {{"token", ArgType::String}}, [](Json& args) -> CallResult {
+                         return args["token"];
+                       }}}));
   struct Case {
     const char* message;
-    const char* reply;
+    Json answer;
   } cases[] = {
-      {R"({"id":1,"op":"save_token","args":{"token":"t"}})", R"({"ok":true,"value":"t"})"},
-      {R"({"op":"save_token"})",
-       R"({"error":"save_token: missing required argument token","ok":false})"},
-      {"not json", R"({"error":"malformed bridge call","ok":false})"},
-      {R"({"op":7})", R"({"error":"malformed bridge call","ok":false})"},
-      {R"(["save_token"])", R"({"error":"malformed bridge call","ok":false})"},
+      {R"({"id":1,"op":"save_token","args":{"token":"t"}})", resolved("t")},
+      {R"({"op":"save_token"})", rejected("save_token: missing required argument token")},
+      {R"({"op":"save_token","args":null})",
+       rejected("save_token: missing required argument token")},
+      {"not json", rejected("malformed bridge call")},
+      {R"({"op":7})", rejected("malformed bridge call")},
+      {R"(["save_token"])", rejected("malformed bridge call")},
   };
-  for (const auto& c : cases)
-    EXPECT_EQ(dispatcher.handleMessage(kApp, c.message), c.reply) << c.message;
+  for (const auto& c : cases) EXPECT_EQ(send(c.message), c.answer) << c.message;
 }
 
-TEST(Dispatcher, HandlersOnlyForKnownOperationsOnce) {
-  Dispatcher dispatcher("sevaro://app");
-  EXPECT_FALSE(dispatcher.addHandler("window.fly", [](Json&) -> CallResult { return nullptr; }));
-  EXPECT_TRUE(dispatcher.addHandler("window.show", [](Json&) -> CallResult { return nullptr; }));
-  EXPECT_FALSE(dispatcher.addHandler("window.show", [](Json&) -> CallResult { return nullptr; }));
+TEST_F(Bridge, AHandlerThatThrowsRejectsItsCallOnly) {
+  ASSERT_TRUE(dispatcher.add(
+      {{"broken", {}, [](Json&) -> CallResult { throw std::runtime_error("out of order"); }}}));
+  ASSERT_TRUE(dispatcher.addAsync({{"broken later", {}, [](const Json&, const Reply&) {
+                                      throw std::runtime_error("out of order");
+                                    }}}));
+  EXPECT_EQ(call("broken"), rejected("broken: out of order"));
+  EXPECT_EQ(call("broken later"), rejected("broken later: out of order"));
+}
+
+// Asynchronous answers: given on another thread, they reach the transport on the
+// loop, once, and a call nobody answers is rejected instead of left waiting.
+TEST_F(Bridge, AnswersGivenLaterReachThePageOnTheLoopOnce) {
+  std::optional<Reply> kept;
+  std::jthread worker;
+  ASSERT_TRUE(dispatcher.addAsync({
+      {"from a thread",
+       {},
+       [&worker](const Json& args, const Reply& reply) {
+         worker = std::jthread([args, reply] {
+           reply.send(args["n"]);
+           reply.send("second answer");
+         });
+       }},
+      {"kept", {}, [&kept](const Json&, const Reply& reply) { kept = reply; }},
+      {"dropped", {}, [](const Json&, const Reply&) {}},
+  }));
+
+  EXPECT_EQ(call("from a thread", {{"n", 7}}), resolved(7));
+
+  std::vector<std::string> texts;
+  const auto loopThread = std::this_thread::get_id();
+  dispatcher.handleMessage(kApp, R"({"op":"kept"})", [&](std::string& text) {
+    EXPECT_EQ(std::this_thread::get_id(), loopThread);
+    texts.push_back(text);
+  });
+  loop.runPending();
+  EXPECT_TRUE(texts.empty());  // not answered yet, and nothing blocked meanwhile
+  std::thread([reply = *kept] { reply.send("late"); }).join();
+  EXPECT_TRUE(texts.empty());  // reaches the transport only when the loop runs
+  loop.runPending();
+  ASSERT_EQ(texts.size(), 1u);
+  EXPECT_EQ(Json::parse(texts[0]), resolved("late"));
+  kept.reset();  // the last copy goes: already answered, nothing more is sent
+  loop.runPending();
+  EXPECT_EQ(texts.size(), 1u);
+
+  EXPECT_EQ(call("dropped"), rejected("dropped: the host gave no answer"));
 }
 
 TEST(Origin, IsSchemeAndAuthority) {
@@ -257,36 +287,33 @@ TEST(Origin, IsSchemeAndAuthority) {
   for (const auto& c : cases) EXPECT_EQ(originOf(c.uri), c.origin) << c.uri;
 }
 
-TEST(EventHub, SendsOnlyListenedEventsUntilReset) {
+TEST_F(Bridge, EventsReachThePageOnlyWhileListenedAndUntilANewDocument) {
   std::vector<std::string> sent;
-  EventHub hub([&](const std::string& message) { sent.push_back(message); });
-  Dispatcher dispatcher("sevaro://app");
-  ASSERT_TRUE(hub.addHandlers(dispatcher));
+  EventHub hub("main", [&](const std::string& message) { sent.push_back(message); });
+  ASSERT_TRUE(hub.addOperations(dispatcher));
 
   hub.emit("window:resized", {{"width", 1}, {"height", 2}});
   EXPECT_TRUE(sent.empty());
 
-  ASSERT_TRUE(
-      dispatcher.dispatch(kApp, "event.listen", {{"event", "window:resized"}, {"handler", 3}}));
-  ASSERT_TRUE(
-      dispatcher.dispatch(kApp, "event.listen", {{"event", "window:resized"}, {"handler", 4}}));
+  EXPECT_EQ(call("event.listen", {{"event", "window:resized"}, {"handler", 3}}), resolved(3));
+  EXPECT_EQ(call("event.listen", {{"event", "window:resized"}, {"handler", 4}}), resolved(4));
   hub.emit("window:resized", {{"width", 1}, {"height", 2}});
   hub.emit("other", 1);
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(Json::parse(sent[0]),
             (Json{{"event", "window:resized"}, {"payload", {{"width", 1}, {"height", 2}}}}));
 
-  ASSERT_TRUE(
-      dispatcher.dispatch(kApp, "event.unlisten", {{"event", "window:resized"}, {"eventId", 3}}));
+  EXPECT_EQ(call("event.unlisten", {{"event", "window:resized"}, {"eventId", 3}}),
+            resolved(nullptr));
   EXPECT_TRUE(hub.isListened("window:resized"));  // handler 4 still listens
-  ASSERT_TRUE(
-      dispatcher.dispatch(kApp, "event.unlisten", {{"event", "window:resized"}, {"eventId", 4}}));
+  EXPECT_EQ(call("event.unlisten", {{"event", "window:resized"}, {"eventId", 4}}),
+            resolved(nullptr));
   EXPECT_FALSE(hub.isListened("window:resized"));
 
-  ASSERT_TRUE(dispatcher.dispatch(kApp, "event.listen", {{"event", "ping"}, {"handler", 5}}));
-  ASSERT_TRUE(dispatcher.dispatch(kApp, "event.emit", {{"event", "ping"}, {"payload", "p"}}));
-  ASSERT_TRUE(dispatcher.dispatch(kApp, "event.emitTo", {{"target", "main"}, {"event", "ping"}}));
-  ASSERT_TRUE(dispatcher.dispatch(kApp, "event.emitTo", {{"target", "other"}, {"event", "ping"}}));
+  ASSERT_EQ(call("event.listen", {{"event", "ping"}, {"handler", 5}}), resolved(5));
+  ASSERT_EQ(call("event.emit", {{"event", "ping"}, {"payload", "p"}}), resolved(nullptr));
+  ASSERT_EQ(call("event.emitTo", {{"target", "main"}, {"event", "ping"}}), resolved(nullptr));
+  ASSERT_EQ(call("event.emitTo", {{"target", "other"}, {"event", "ping"}}), resolved(nullptr));
   ASSERT_EQ(sent.size(), 3u);
   EXPECT_EQ(Json::parse(sent[1])["payload"], "p");
   EXPECT_EQ(Json::parse(sent[2])["payload"], nullptr);

@@ -27,7 +27,11 @@ class RecordingPageHost : public app::PageHost {
   std::expected<assets::AssetResponse, std::string> serveAsset(std::string_view) override {
     return std::unexpected(std::string("no assets here"));
   }
-  std::string handleBridgeMessage(const bridge::Caller&, std::string_view) override { return "{}"; }
+  void handleBridgeMessage(const bridge::Caller&, std::string_view,
+                           const bridge::Respond& respond) override {
+    std::string answer = "{}";
+    respond(answer);
+  }
   bool onCloseRequested(app::Window& window) override {
     ++closeRequests;
     (void)window.hide();
@@ -86,17 +90,39 @@ class MainWindowTest : public ::testing::Test {
   } finder{window};
 };
 
-TEST_F(MainWindowTest, StartsHiddenWithTheConfiguredLook) {
-  EXPECT_FALSE(window.isVisible());
-  EXPECT_EQ(window.title(), "Sevaro-座位预定管理系统");
-  EXPECT_FALSE(gtk_window_get_decorated(window.gtkWindow()));
-  EXPECT_TRUE(window.isResizable());
-  EXPECT_EQ(window.innerSize(), (app::LogicalSize{900, 580}));
+// The window takes what its configuration says, whatever that is.
+TEST_F(MainWindowTest, StartsHiddenAsConfigured) {
+  struct Case {
+    app::WindowConfig config;
+  } cases[] = {
+      {{.label = "main",
+        .title = "测试窗口 one",
+        .innerSize = {640, 400},
+        .minInnerSize = {600, 380},
+        .decorations = true,
+        .visibleAtStart = false,
+        .resizable = false,
+        .minimizable = true,
+        .maximizable = true,
+        .closable = true}},
+      {app::kMainWindowConfig},
+  };
+  for (const auto& c : cases) {
+    GtkMainWindow configured(c.config, content, host, false);
+    const auto& config = c.config;
+    EXPECT_FALSE(configured.isVisible());
+    EXPECT_EQ(configured.title(), config.title);
+    EXPECT_EQ(gtk_window_get_decorated(configured.gtkWindow()), config.decorations);
+    EXPECT_EQ(configured.isResizable(), config.resizable);
+    EXPECT_EQ(configured.innerSize(), config.innerSize);
 
-  ASSERT_TRUE(window.show());
-  ASSERT_TRUE(waitFor([&] { return gtk_widget_get_mapped(GTK_WIDGET(window.gtkWindow())); }));
-  ASSERT_TRUE(waitFor([&] { return serverGeometry(window.gtkWindow()).width == 900; }));
-  EXPECT_EQ(serverGeometry(window.gtkWindow()).height, 580);
+    ASSERT_TRUE(configured.show());
+    ASSERT_TRUE(waitFor([&] { return gtk_widget_get_mapped(GTK_WIDGET(configured.gtkWindow())); }));
+    ASSERT_TRUE(waitFor([&] {
+      return serverGeometry(configured.gtkWindow()).width == config.innerSize.width &&
+             serverGeometry(configured.gtkWindow()).height == config.innerSize.height;
+    })) << config.title;
+  }
 }
 
 TEST_F(MainWindowTest, LayoutsResizeLimitAndCentreTheShownWindow) {

@@ -2,23 +2,37 @@
 // (scripts/test/host starts one, unlocked), a missing bus, and a service that
 // never answers. CTest runs every test in a process of its own.
 
-#include "credential/secret_service_store.h"
+#include "platform/secret_service/secret_service_store.h"
 
 #include <gio/gio.h>
 #include <gtest/gtest.h>
 #include <libsecret/secret.h>
+#include <signal.h>
+#include <sys/wait.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <string>
 #include <vector>
 
 #include "credential/credential_entry.h"
+#include "credential/token_store.h"
+#include "platform/glib/glib_ptr.h"
 
-namespace sevaro::credential {
+namespace sevaro::platform::secret_service {
 namespace {
 
-CredentialEntry testEntry(const char* account) {
-  return *makeCredentialEntry("com.kelvantor.sevarodesk.test", account);
+using credential::CredentialError;
+using credential::SecureBytes;
+using credential::TokenStore;
+using glib::GErrorPtr;
+using glib::GObjectPtr;
+using glib::GVariantPtr;
+using glib::Owned;
+
+credential::CredentialEntry testEntry(const char* account) {
+  return *credential::makeCredentialEntry("com.kelvantor.sevarodesk.test", account, "test");
 }
 
 std::vector<std::uint8_t> blobOf(std::string_view text) { return {text.begin(), text.end()}; }
@@ -62,12 +76,12 @@ TEST(SecretServiceStore, EmptyBlobIsStoredAsEmpty) {
 TEST(SecretServiceStore, TokenIsTheUtf16BlobUnderServiceAccountAndTarget) {
   {
     SecretServiceStore store;
-    TokenStore tokens(store);
+    TokenStore tokens(store, {"com.kelvantor.sevarodesk", "Sevaro token store"});
     ASSERT_TRUE(tokens.save("ab座"));
   }
   // Another store, as after a restart, and an independent reader.
   SecretServiceStore store;
-  TokenStore tokens(store);
+  TokenStore tokens(store, {"com.kelvantor.sevarodesk", "Sevaro token store"});
   auto loaded = tokens.load();
   ASSERT_TRUE(loaded) << loaded.error().message;
   EXPECT_EQ(*loaded, "ab座");
@@ -103,10 +117,18 @@ TEST(SecretServiceStore, TokenIsTheUtf16BlobUnderServiceAccountAndTarget) {
   EXPECT_EQ(*cleared, std::nullopt);
 }
 
+TEST(SecretServiceStore, ARunningKeyringAnswersTheProbe) {
+  SecretServiceStore store;
+  EXPECT_TRUE(store.probe());
+}
+
 TEST(SecretServiceStore, WithoutSessionBusStorageIsUnavailable) {
   setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/sevaro-test-bus", 1);
   SecretServiceStore store;
   const auto entry = testEntry("no-bus");
+  auto probed = store.probe();
+  ASSERT_FALSE(probed);
+  EXPECT_EQ(probed.error().kind, CredentialError::Kind::Unavailable);
   auto written = store.write(entry, blobOf("x"));
   ASSERT_FALSE(written);
   EXPECT_EQ(written.error().kind, CredentialError::Kind::Unavailable);
@@ -186,7 +208,93 @@ TEST(SecretServiceStore, ServiceThatNeverAnswersIsUnavailableAfterTheTimeout) {
   auto written = store.write(testEntry("silent"), blobOf("x"));
   ASSERT_FALSE(written);
   EXPECT_EQ(written.error().kind, CredentialError::Kind::Unavailable);
+
+  // The process itself is alive: it answers a ping, so the probe passes.
+  EXPECT_TRUE(store.probe());
+}
+
+// A real keyring daemon on a private bus, stopped (SIGSTOP) once it owns its name:
+// it keeps the name and never answers.
+class StoppedKeyring {
+ public:
+  static constexpr gulong kPollMicroseconds = 50000;
+
+  StoppedKeyring() : bus_(g_test_dbus_new(G_TEST_DBUS_NONE)) {
+    g_test_dbus_up(bus_.get());
+    // Its own folders, so that it never meets the session's keyring.
+    gchar** environment = g_environ_setenv(g_get_environ(), "DBUS_SESSION_BUS_ADDRESS",
+                                           g_test_dbus_get_bus_address(bus_.get()), TRUE);
+    environment = g_environ_setenv(environment, "XDG_RUNTIME_DIR", folder_.get(), TRUE);
+    environment = g_environ_setenv(environment, "XDG_DATA_HOME", folder_.get(), TRUE);
+    const Owned<gchar*, g_strfreev> ownedEnvironment(environment);
+    const char* argv[] = {"gnome-keyring-daemon", "--foreground", "--components=secrets", nullptr};
+    GError* raw = nullptr;
+    started_ =
+        g_spawn_async(nullptr, const_cast<char**>(argv), environment,
+                      static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_STDOUT_TO_DEV_NULL |
+                                               G_SPAWN_STDERR_TO_DEV_NULL),
+                      nullptr, nullptr, &pid_, &raw);
+    const GErrorPtr error(raw);
+    EXPECT_TRUE(started_) << (error ? error->message : "");
+    if (!started_) return;
+    owned_ = waitForOwner();
+    EXPECT_TRUE(owned_) << "the keyring did not take its bus name";
+    kill(pid_, SIGSTOP);
+  }
+  ~StoppedKeyring() {
+    if (started_) {
+      kill(pid_, SIGKILL);
+      kill(pid_, SIGCONT);
+      waitpid(pid_, nullptr, 0);
+    }
+    g_test_dbus_down(bus_.get());
+    std::error_code ignored;
+    std::filesystem::remove_all(folder_.get(), ignored);
+  }
+  StoppedKeyring(const StoppedKeyring&) = delete;
+  StoppedKeyring& operator=(const StoppedKeyring&) = delete;
+
+  bool ready() const { return owned_; }
+
+ private:
+  bool waitForOwner() {
+    const GObjectPtr<GDBusConnection> connection(
+        g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr));
+    if (!connection) return false;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      const GVariantPtr answer(g_dbus_connection_call_sync(
+          connection.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+          "NameHasOwner", g_variant_new("(s)", "org.freedesktop.secrets"), G_VARIANT_TYPE("(b)"),
+          G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr));
+      gboolean owned = FALSE;
+      if (answer) g_variant_get(answer.get(), "(b)", &owned);
+      if (owned) return true;
+      g_usleep(kPollMicroseconds);
+    }
+    return false;
+  }
+
+  GObjectPtr<GTestDBus> bus_;
+  glib::GCharPtr folder_{g_dir_make_tmp("sevaro-keyring-XXXXXX", nullptr)};
+  GPid pid_ = 0;
+  bool started_ = false;
+  bool owned_ = false;
+};
+
+TEST(SecretServiceStore, AStoppedKeyringFailsTheProbeWithinItsBound) {
+  StoppedKeyring keyring;
+  ASSERT_TRUE(keyring.ready());
+  SecretServiceStore store(std::chrono::milliseconds(300), std::chrono::milliseconds(200));
+  auto probed = store.probe();
+  ASSERT_FALSE(probed);
+  EXPECT_EQ(probed.error().kind, CredentialError::Kind::Unavailable);
+  EXPECT_EQ(probed.error().message,
+            "credential storage unavailable: the Secret Service did not answer in time");
+
+  auto read = store.read(testEntry("stopped"));
+  ASSERT_FALSE(read);
+  EXPECT_EQ(read.error().kind, CredentialError::Kind::Unavailable);
 }
 
 }  // namespace
-}  // namespace sevaro::credential
+}  // namespace sevaro::platform::secret_service

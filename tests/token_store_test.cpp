@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <string>
+#include <vector>
+
 #include "credential/credential_entry.h"
 #include "fakes/fake_credential_backend.h"
 
@@ -12,22 +16,25 @@ using testing::FakeCredentialBackend;
 
 constexpr const char* kTarget = "auth_token.com.kelvantor.sevarodesk";
 
+TokenOwner owner() { return {"com.kelvantor.sevarodesk", "Sevaro token store"}; }
+
 TEST(CredentialEntry, IsFormedFromServiceAndAccount) {
-  auto entry = makeCredentialEntry("com.kelvantor.sevarodesk", "auth_token");
+  auto entry = makeCredentialEntry("com.kelvantor.sevarodesk", "auth_token", "a comment");
   ASSERT_TRUE(entry);
   EXPECT_EQ(entry->service, "com.kelvantor.sevarodesk");
   EXPECT_EQ(entry->account, "auth_token");
   EXPECT_EQ(entry->targetName, kTarget);
   EXPECT_EQ(entry->userName, "auth_token");
   EXPECT_EQ(entry->targetAlias, "");
+  EXPECT_EQ(entry->comment, "a comment");
 }
 
 TEST(CredentialEntry, LimitsNameTheAttributeAndLimit) {
   const std::string ok(10, 'a');
   struct Case {
-    const char* name;
+    const char* name = nullptr;
     CredentialEntry entry;
-    const char* message;  // empty: within the limits
+    const char* message = nullptr;  // empty: within the limits
   } cases[] = {
       {"user name at 513", {ok, ok, ok, std::string(513, 'u'), "", ""}, ""},
       {"user name at 514",
@@ -56,12 +63,12 @@ TEST(CredentialEntry, LimitsNameTheAttributeAndLimit) {
   // 172 three-byte characters are 516 bytes: over the limit though only 172 characters.
   std::string chinese;
   for (int i = 0; i < 172; ++i) chinese += "座";
-  EXPECT_FALSE(makeCredentialEntry("com.kelvantor.sevarodesk", chinese));
+  EXPECT_FALSE(makeCredentialEntry("com.kelvantor.sevarodesk", chinese, ""));
 }
 
 TEST(TokenStore, LoadBeforeSaveAndAfterClearIsNull) {
   FakeCredentialBackend backend;
-  TokenStore store(backend);
+  TokenStore store(backend, owner());
   auto before = store.load();
   ASSERT_TRUE(before);
   EXPECT_EQ(*before, std::nullopt);
@@ -75,12 +82,13 @@ TEST(TokenStore, LoadBeforeSaveAndAfterClearIsNull) {
 
 TEST(TokenStore, SavesTheTokenAsUtf16LittleEndianUnderTheTargetName) {
   FakeCredentialBackend backend;
-  TokenStore store(backend);
+  TokenStore store(backend, owner());
   ASSERT_TRUE(store.save("ab座"));
   const std::vector<std::uint8_t> blob{'a', 0, 'b', 0, 0xA7, 0x5E};
-  EXPECT_EQ(backend.entries.at(kTarget), blob);
-  EXPECT_EQ(backend.seen.back().service, "com.kelvantor.sevarodesk");
-  EXPECT_EQ(backend.seen.back().account, "auth_token");
+  EXPECT_EQ(backend.blobOf(kTarget), blob);
+  EXPECT_EQ(backend.seen().back().service, "com.kelvantor.sevarodesk");
+  EXPECT_EQ(backend.seen().back().account, "auth_token");
+  EXPECT_EQ(backend.seen().back().comment, "Sevaro token store");
 
   auto loaded = store.load();
   ASSERT_TRUE(loaded);
@@ -89,9 +97,9 @@ TEST(TokenStore, SavesTheTokenAsUtf16LittleEndianUnderTheTargetName) {
 
 TEST(TokenStore, EmptyTokenIsAnEmptyBlob) {
   FakeCredentialBackend backend;
-  TokenStore store(backend);
+  TokenStore store(backend, owner());
   ASSERT_TRUE(store.save(""));
-  EXPECT_TRUE(backend.entries.at(kTarget).empty());
+  EXPECT_EQ(backend.blobOf(kTarget), std::vector<std::uint8_t>{});
   auto loaded = store.load();
   ASSERT_TRUE(loaded);
   EXPECT_EQ(*loaded, "");
@@ -99,7 +107,7 @@ TEST(TokenStore, EmptyTokenIsAnEmptyBlob) {
 
 TEST(TokenStore, ClearTwiceSucceeds) {
   FakeCredentialBackend backend;
-  TokenStore store(backend);
+  TokenStore store(backend, owner());
   ASSERT_TRUE(store.save("t"));
   EXPECT_TRUE(store.clear());
   EXPECT_TRUE(store.clear());
@@ -107,7 +115,7 @@ TEST(TokenStore, ClearTwiceSucceeds) {
 
 TEST(TokenStore, TokenOverTheLimitIsRefusedAndTheOldEntryKept) {
   FakeCredentialBackend backend;
-  TokenStore store(backend);
+  TokenStore store(backend, owner());
   ASSERT_TRUE(store.save("old"));
 
   EXPECT_TRUE(store.save(std::string(1280, 'a')));  // exactly 2560 bytes of UTF-16
@@ -138,8 +146,8 @@ TEST(TokenStore, BadStoredDataIsReportedAsBadData) {
   };
   for (const auto& c : cases) {
     FakeCredentialBackend backend;
-    backend.entries[kTarget] = c.blob;
-    TokenStore store(backend);
+    backend.put(kTarget, c.blob);
+    TokenStore store(backend, owner());
     auto loaded = store.load();
     ASSERT_FALSE(loaded) << c.name;
     EXPECT_EQ(loaded.error().kind, c.kind) << c.name;
@@ -148,8 +156,8 @@ TEST(TokenStore, BadStoredDataIsReportedAsBadData) {
 
 TEST(TokenStore, StoreFailuresReachTheCaller) {
   FakeCredentialBackend backend;
-  backend.failure = unavailableError("");
-  TokenStore store(backend);
+  backend.fail(unavailableError(""));
+  TokenStore store(backend, owner());
   for (auto result : {store.save("t"), store.clear()}) {
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error().message, "credential storage unavailable");
@@ -157,6 +165,56 @@ TEST(TokenStore, StoreFailuresReachTheCaller) {
   auto loaded = store.load();
   ASSERT_FALSE(loaded);
   EXPECT_EQ(loaded.error().kind, CredentialError::Kind::Unavailable);
+}
+
+TEST(TokenStore, AStoreThatDoesNotAnswerIsLeftAloneForAWhile) {
+  FakeCredentialBackend backend;
+  std::chrono::steady_clock::time_point now{};
+  TokenStore store(backend, owner(), [&now] { return now; });
+  const auto silent = unavailableError("the store did not answer in time");
+  using Calls = std::vector<std::string>;
+
+  backend.failProbe(silent);
+  auto first = store.load();
+  ASSERT_FALSE(first);
+  EXPECT_EQ(first.error().message, silent.message);
+  EXPECT_EQ(backend.calls(), Calls{"probe"});
+
+  // Within the pause every call fails at once, without asking the store.
+  now += kSilentStoreRecheckAfter - std::chrono::seconds(1);
+  backend.failProbe(std::nullopt);
+  for (auto result : {store.save("t"), store.clear(), store.checkStore()}) {
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().kind, CredentialError::Kind::Unavailable);
+  }
+  EXPECT_EQ(backend.calls(), Calls{"probe"});
+
+  // After it the store is probed again, and once it answered it is used directly.
+  now += std::chrono::seconds(1);
+  ASSERT_TRUE(store.save("t"));
+  ASSERT_TRUE(store.load());
+  EXPECT_EQ(backend.calls(), (Calls{"probe", "probe", "write", "read"}));
+
+  // A call that times out counts as silence too.
+  backend.fail(silent);
+  EXPECT_FALSE(store.load());
+  backend.fail(std::nullopt);
+  EXPECT_FALSE(store.load());
+  now += kSilentStoreRecheckAfter;
+  auto again = store.load();
+  ASSERT_TRUE(again);
+  EXPECT_EQ(*again, "t");
+  EXPECT_EQ(backend.calls(), (Calls{"probe", "probe", "write", "read", "read", "probe", "read"}));
+}
+
+TEST(TokenStore, AStoreThatRefusesIsAskedAgainEachTime) {
+  FakeCredentialBackend backend;
+  TokenStore store(backend, owner());
+  backend.fail(refusedError("access denied"));
+  EXPECT_FALSE(store.save("t"));
+  backend.fail(std::nullopt);
+  EXPECT_TRUE(store.save("t"));
+  EXPECT_EQ(backend.calls(), (std::vector<std::string>{"probe", "write", "write"}));
 }
 
 }  // namespace

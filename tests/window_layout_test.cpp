@@ -34,7 +34,7 @@ TEST(UsableArea, IsTheLogicalMonitorLessMarginsWithAFloor) {
 
 TEST(PlanLayout, ClampsSizeAndLimitsToTheUsableArea) {
   struct Case {
-    const char* name;
+    const char* name = nullptr;
     LayoutRequest request;
     UsableArea area;
     LayoutPlan expected;

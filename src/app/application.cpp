@@ -3,39 +3,38 @@
 #include <iostream>
 #include <optional>
 
-#include "app/host_commands.h"
-#include "app/page_services.h"
-#include "app/process_control.h"
+#include "app/application_operations.h"
+#include "app/identity.h"
+#include "app/window_operations.h"
+#include "bridge/wire.h"
 
 namespace sevaro::app {
 
 Application::Application(Platform& platform, AppContext context)
     : platform_(platform),
       context_(std::move(context)),
-      dispatcher_(context_.page.appOrigin),
-      events_([this](const std::string& message) {
-        if (Window* window = platform_.windows().findWindow(kMainWindowLabel)) {
-          window->deliverEvent(message);
-        }
-      }),
-      tokens_(platform.credentialBackend()) {}
-
-void Application::addComponent(std::unique_ptr<Component> component) {
-  components_.push_back(std::move(component));
-}
+      dispatcher_(
+          context_.page.appOrigin,
+          [&platform](std::function<void()> task) { platform.postToEventLoop(std::move(task)); }),
+      events_(std::string(kMainWindowLabel),
+              [this](const std::string& message) {
+                if (Window* window = platform_.windows().findWindow(kMainWindowLabel)) {
+                  window->deliverEvent(message);
+                }
+              }),
+      tokens_(platform.credentialBackend(),
+              {.service = std::string(kIdentifier),
+               .comment = std::string(kProductName) + " token store " + std::string(kVersion)}) {}
 
 std::expected<void, std::string> Application::build() {
   if (auto loop = platform_.createEventLoop(); !loop) return loop;
-  if (auto added = addPageServices(dispatcher_, platform_.windows(), context_.mainWindow); !added) {
+  if (auto added = addApplicationOperations(dispatcher_, platform_); !added) return added;
+  if (auto added = addWindowOperations(dispatcher_, platform_.windows(), context_.mainWindow);
+      !added) {
     return added;
   }
-  if (auto added = events_.addHandlers(dispatcher_); !added) return added;
-  for (auto& component : components_) {
-    if (auto ready = component->initialize(dispatcher_); !ready) {
-      return std::unexpected(std::string(component->name()) + ": " + ready.error());
-    }
-  }
-  return addHostCommands(dispatcher_, tokens_, platform_.windows());
+  if (auto added = events_.addOperations(dispatcher_); !added) return added;
+  return tokens_.addOperations(dispatcher_);
 }
 
 void Application::onLoopReady() {
@@ -67,9 +66,9 @@ std::expected<assets::AssetResponse, std::string> Application::serveAsset(std::s
   return context_.assets.serve(path);
 }
 
-std::string Application::handleBridgeMessage(const bridge::Caller& caller,
-                                             std::string_view message) {
-  return dispatcher_.handleMessage(caller, message);
+void Application::handleBridgeMessage(const bridge::Caller& caller, std::string_view message,
+                                      const bridge::Respond& respond) {
+  dispatcher_.handleMessage(caller, message, respond);
 }
 
 bool Application::onCloseRequested(Window& window) {
@@ -78,7 +77,8 @@ bool Application::onCloseRequested(Window& window) {
 }
 
 void Application::onResized(Window&, LogicalSize innerSize) {
-  events_.emit("window:resized", {{"width", innerSize.width}, {"height", innerSize.height}});
+  events_.emit(bridge::event::kWindowResized,
+               {{"width", innerSize.width}, {"height", innerSize.height}});
 }
 
 void Application::onDocumentChanged() { events_.reset(); }
@@ -103,9 +103,6 @@ int runHost(Platform& platform, const ContextBuilder& buildContext) {
   }
 
   Application app(platform, std::move(**built));
-  // Start-up components in initialisation order.
-  app.addComponent(std::make_unique<ProcessControl>(platform));
-
   if (auto ready = app.build(); !ready) {
     std::cerr << "error while building the application: " << ready.error() << '\n';
     return kExitFailure;

@@ -1,10 +1,8 @@
 #include "app/context.h"
 
 #include <algorithm>
-#include <set>
 
 #include "assets/csp.h"
-#include "bridge/operations.h"
 
 namespace sevaro::app {
 
@@ -34,16 +32,6 @@ bool isValidServiceHost(std::string_view host) {
   });
 }
 
-std::expected<void, std::string> checkOperations() {
-  std::set<std::string_view> names;
-  for (const auto& operation : bridge::operationTable()) {
-    if (!names.insert(operation.name).second) {
-      return std::unexpected("operation " + std::string(operation.name) + " is listed twice");
-    }
-  }
-  return {};
-}
-
 }  // namespace
 
 std::expected<AppContext, std::string> buildContext(const ContextInputs& inputs) {
@@ -52,7 +40,6 @@ std::expected<AppContext, std::string> buildContext(const ContextInputs& inputs)
     return std::unexpected("the service host \"" + std::string(inputs.serviceHost) +
                            "\" is not host:port");
   }
-  if (auto ok = checkOperations(); !ok) return std::unexpected(ok.error());
 
   PageConfig page;
   if (inputs.devServer) {

@@ -32,7 +32,7 @@ struct AppContext {
 };
 
 // Fails when the inputs are unusable: no entry page, an unsorted or corrupt
-// asset table, a malformed service host, or a broken operation table.
+// asset table, or a malformed service host.
 std::expected<AppContext, std::string> buildContext(const ContextInputs& inputs);
 
 }  // namespace sevaro::app

@@ -10,7 +10,7 @@
 #include "app/window_config.h"
 #include "assets/asset_server.h"
 #include "bridge/dispatcher.h"
-#include "credential/token_store.h"
+#include "credential/credential_backend.h"
 
 namespace sevaro::app {
 
@@ -28,9 +28,10 @@ class PageHost {
  public:
   virtual ~PageHost() = default;
   virtual std::expected<assets::AssetResponse, std::string> serveAsset(std::string_view path) = 0;
-  // Answers one bridge message with the reply text.
-  virtual std::string handleBridgeMessage(const bridge::Caller& caller,
-                                          std::string_view message) = 0;
+  // Answers one bridge message through `respond`, exactly once and on the
+  // event-loop thread, now or later.
+  virtual void handleBridgeMessage(const bridge::Caller& caller, std::string_view message,
+                                   const bridge::Respond& respond) = 0;
   // The user or the page asked the window to close; false refuses the close.
   virtual bool onCloseRequested(Window& window) = 0;
   virtual void onResized(Window& window, LogicalSize innerSize) = 0;
@@ -52,6 +53,9 @@ class Platform {
   // Runs the loop, calling `onReady` once it runs; returns the exit code.
   virtual int runEventLoop(const std::function<void()>& onReady) = 0;
   virtual void requestExit(int code) = 0;
+  // Runs `task` on the event-loop thread soon; callable from any thread. Tasks
+  // posted after the loop has ended never run.
+  virtual void postToEventLoop(std::function<void()> task) = 0;
   // Starts the program again with the same arguments; the caller then exits.
   virtual std::expected<void, std::string> restart() = 0;
 

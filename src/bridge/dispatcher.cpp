@@ -2,49 +2,22 @@
 
 #include <algorithm>
 #include <cctype>
+#include <exception>
+
+#include "bridge/wire.h"
 
 namespace sevaro::bridge {
 
 namespace {
 
-std::string_view typeName(ArgType type) {
-  switch (type) {
-    case ArgType::String:
-      return "string";
-    case ArgType::Number:
-      return "number";
-    case ArgType::Integer:
-      return "integer";
-    case ArgType::Boolean:
-      return "boolean";
-    case ArgType::Any:
-      break;
-  }
-  return "value";
-}
-
-std::string_view article(ArgType type) { return type == ArgType::Integer ? "an" : "a"; }
-
-bool hasType(const Json& value, ArgType type) {
-  switch (type) {
-    case ArgType::String:
-      return value.is_string();
-    case ArgType::Number:
-      return value.is_number();
-    case ArgType::Integer:
-      return value.is_number_integer();
-    case ArgType::Boolean:
-      return value.is_boolean();
-    case ArgType::Any:
-      break;
-  }
-  return true;
-}
-
 std::string lowered(std::string_view text) {
   std::string out(text);
   std::ranges::transform(out, out.begin(), [](unsigned char c) { return std::tolower(c); });
   return out;
+}
+
+bool isRefused(std::string_view name) {
+  return std::ranges::find(op::kRefused, name) != std::end(op::kRefused);
 }
 
 }  // namespace
@@ -59,77 +32,104 @@ std::string originOf(std::string_view uri) {
   return lowered(uri.substr(0, schemeEnd)) + "://" + lowered(authority);
 }
 
-std::expected<void, std::string> validateArguments(const OperationSpec& operation,
-                                                   const Json& args) {
-  if (!args.is_object()) {
-    return std::unexpected(std::string(operation.name) + ": arguments must be a JSON object");
-  }
-  for (const auto& spec : operation.args) {
-    const auto it = args.find(spec.name);
-    if (it == args.end()) {
-      if (spec.required) {
-        return std::unexpected(std::string(operation.name) + ": missing required argument " +
-                               std::string(spec.name));
-      }
-      continue;
-    }
-    if (it->is_null() && spec.nullable) continue;
-    if (!hasType(*it, spec.type)) {
-      return std::unexpected(std::string(operation.name) + ": argument " + std::string(spec.name) +
-                             " must be " + std::string(article(spec.type)) + " " +
-                             std::string(typeName(spec.type)) + ", got " + it->type_name());
+Dispatcher::Dispatcher(std::string appOrigin, PostToLoop post)
+    : appOrigin_(std::move(appOrigin)), post_(std::move(post)) {}
+
+std::expected<void, std::string> Dispatcher::add(std::vector<Operation> operations) {
+  for (auto& operation : operations) {
+    if (auto added =
+            addEntry(operation.name, {std::move(operation.args), std::move(operation.answer), {}});
+        !added) {
+      return added;
     }
   }
   return {};
 }
 
-Dispatcher::Dispatcher(std::string appOrigin) : appOrigin_(std::move(appOrigin)) {}
-
-std::expected<void, std::string> Dispatcher::addHandler(std::string_view operation,
-                                                        Handler handler) {
-  if (!findOperation(operation)) {
-    return std::unexpected("no such operation: " + std::string(operation));
-  }
-  if (!handlers_.emplace(std::string(operation), std::move(handler)).second) {
-    return std::unexpected("operation " + std::string(operation) + " already has a handler");
+std::expected<void, std::string> Dispatcher::addAsync(std::vector<AsyncOperation> operations) {
+  for (auto& operation : operations) {
+    if (auto added =
+            addEntry(operation.name, {std::move(operation.args), {}, std::move(operation.start)});
+        !added) {
+      return added;
+    }
   }
   return {};
 }
 
-CallResult Dispatcher::dispatch(const Caller& caller, std::string_view operation, Json args) {
+std::expected<void, std::string> Dispatcher::addEntry(std::string_view name, Entry entry) {
+  if (name.empty()) return std::unexpected(std::string("an operation needs a name"));
+  if (isRefused(name)) {
+    return std::unexpected("operation " + std::string(name) + " is refused to the page");
+  }
+  if (!operations_.emplace(std::string(name), std::move(entry)).second) {
+    return std::unexpected("operation " + std::string(name) + " is added twice");
+  }
+  return {};
+}
+
+bool Dispatcher::answers(std::string_view operation) const {
+  return operations_.contains(operation);
+}
+
+std::expected<const Dispatcher::Entry*, std::string> Dispatcher::admit(const Caller& caller,
+                                                                       std::string_view name,
+                                                                       const Json& args) const {
   if (!caller.mainFrame || caller.origin != appOrigin_ || originOf(caller.pageUri) != appOrigin_) {
-    return std::unexpected(std::string(operation) +
+    return std::unexpected(std::string(name) +
                            ": refused, calls are accepted only from the main frame of " +
                            appOrigin_);
   }
-  const OperationSpec* spec = findOperation(operation);
-  if (!spec) return std::unexpected("unknown operation: " + std::string(operation));
-  if (!spec->allowed)
-    return std::unexpected("operation " + std::string(operation) + " is not allowed");
-  const auto handler = handlers_.find(operation);
-  if (handler == handlers_.end()) {
-    return std::unexpected("operation " + std::string(operation) + " is not available");
+  const auto found = operations_.find(name);
+  if (found == operations_.end()) {
+    if (isRefused(name))
+      return std::unexpected("operation " + std::string(name) + " is not allowed");
+    return std::unexpected("unknown operation: " + std::string(name));
   }
-  if (args.is_null()) args = Json::object();
-  if (auto valid = validateArguments(*spec, args); !valid) return std::unexpected(valid.error());
-  return handler->second(args);
+  if (auto valid = checkArguments(name, found->second.args, args); !valid) {
+    return std::unexpected(valid.error());
+  }
+  return &found->second;
 }
 
-std::string Dispatcher::handleMessage(const Caller& caller, std::string_view message) {
+void Dispatcher::handleMessage(const Caller& caller, std::string_view message,
+                               const Respond& respond) {
+  const auto answerNow = [&respond](const CallResult& result) {
+    std::string text = formatReply(result);
+    respond(text);
+  };
   Json parsed = Json::parse(message, nullptr, false);
-  if (parsed.is_discarded() || !parsed.is_object() || !parsed.contains("op") ||
-      !parsed["op"].is_string()) {
-    return formatReply(std::unexpected(std::string("malformed bridge call")));
+  const auto op = parsed.is_object() ? parsed.find(wire::kOperation) : parsed.end();
+  if (parsed.is_discarded() || !parsed.is_object() || op == parsed.end() || !op->is_string()) {
+    answerNow(std::unexpected(std::string("malformed bridge call")));
+    return;
   }
-  const std::string operation = parsed["op"].get<std::string>();
-  Json args = parsed.contains("args") ? std::move(parsed["args"]) : Json::object();
-  return formatReply(dispatch(caller, operation, std::move(args)));
-}
+  const std::string name = op->get<std::string>();
+  const auto given = parsed.find(wire::kArguments);
+  Json args = given == parsed.end() || given->is_null() ? Json::object() : std::move(*given);
 
-std::string formatReply(const CallResult& result) {
-  Json reply = result ? Json{{"ok", true}, {"value", *result}}
-                      : Json{{"ok", false}, {"error", result.error()}};
-  return reply.dump(-1, ' ', false, Json::error_handler_t::replace);
+  auto operation = admit(caller, name, args);
+  if (!operation) {
+    answerNow(std::unexpected(operation.error()));
+    return;
+  }
+  // A handler's exception ends its call, never the event loop.
+  if ((*operation)->now) {
+    CallResult result;
+    try {
+      result = (*operation)->now(args);
+    } catch (const std::exception& error) {
+      result = std::unexpected(name + ": " + error.what());
+    }
+    answerNow(result);
+    return;
+  }
+  const Reply reply(name, respond, post_);
+  try {
+    (*operation)->later(std::move(args), reply);
+  } catch (const std::exception& error) {
+    reply.send(std::unexpected(name + ": " + error.what()));
+  }
 }
 
 }  // namespace sevaro::bridge

@@ -5,9 +5,11 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "bridge/arguments.h"
 #include "bridge/json.h"
-#include "bridge/operations.h"
+#include "bridge/reply.h"
 
 namespace sevaro::bridge {
 
@@ -18,37 +20,63 @@ struct Caller {
   bool mainFrame = false;
 };
 
-// The result of a call: a JSON value, or a rejection text.
-using CallResult = std::expected<Json, std::string>;
+// Answers a call at once, on the event-loop thread.
 using Handler = std::function<CallResult(Json& args)>;
+// Starts a call on the event-loop thread and answers it later through `reply`,
+// from any thread (for work that may wait on another process).
+using AsyncHandler = std::function<void(Json args, Reply reply)>;
 
-// Checks each call against the operation table and runs its handler.
-class Dispatcher {
- public:
-  // `appOrigin` is the only origin whose main frame may call, e.g. "sevaro://app".
-  explicit Dispatcher(std::string appOrigin);
-
-  // Fails when the operation is not in the table or already has a handler.
-  std::expected<void, std::string> addHandler(std::string_view operation, Handler handler);
-
-  // Caller check, then: unknown operation, not allowed, no handler ("not
-  // available"), arguments; each rejection names the operation (and the argument).
-  CallResult dispatch(const Caller& caller, std::string_view operation, Json args);
-
-  // A raw message {"op": name, "args": {...}} from `caller`, answered with the reply text.
-  std::string handleMessage(const Caller& caller, std::string_view message);
-
- private:
-  std::string appOrigin_;
-  std::map<std::string, Handler, std::less<>> handlers_;
+// An operation that answers at once.
+struct Operation {
+  std::string_view name;  // from bridge/wire.h
+  ArgRule args;           // checked before the handler runs
+  Handler answer;
 };
 
-// Argument check of one call against its specification.
-std::expected<void, std::string> validateArguments(const OperationSpec& operation,
-                                                   const Json& args);
+// An operation that answers later.
+struct AsyncOperation {
+  std::string_view name;
+  ArgRule args;
+  AsyncHandler start;
+};
 
-// Reply wire form: {"ok":true,"value":...} or {"ok":false,"error":"..."}.
-std::string formatReply(const CallResult& result);
+// The operations the page may call. The module that owns an operation adds it
+// with its argument rule and its handler; what is added is what the page is
+// allowed, and nothing else answers.
+class Dispatcher {
+ public:
+  // `appOrigin` is the only origin whose main frame may call, e.g. "sevaro://app";
+  // `post` carries answers given later back to the event loop.
+  Dispatcher(std::string appOrigin, PostToLoop post);
+
+  // Stop at the first name that is taken or refused (bridge/wire.h).
+  std::expected<void, std::string> add(std::vector<Operation> operations);
+  std::expected<void, std::string> addAsync(std::vector<AsyncOperation> operations);
+
+  // Answers one raw message {"op": name, "args": {...}} from `caller` through
+  // `respond`, exactly once and on the event-loop thread: before this returns,
+  // or later for an operation that answers later. Checks in order: the caller,
+  // a known and allowed operation, its arguments; each rejection names the
+  // operation (and the argument).
+  void handleMessage(const Caller& caller, std::string_view message, const Respond& respond);
+
+  bool answers(std::string_view operation) const;
+
+ private:
+  struct Entry {
+    ArgRule args;
+    Handler now;
+    AsyncHandler later;
+  };
+
+  std::expected<void, std::string> addEntry(std::string_view name, Entry entry);
+  std::expected<const Entry*, std::string> admit(const Caller& caller, std::string_view name,
+                                                 const Json& args) const;
+
+  std::string appOrigin_;
+  PostToLoop post_;
+  std::map<std::string, Entry, std::less<>> operations_;
+};
 
 // "scheme://host[:port]" of a URI, lower-cased scheme and host; empty when it has none.
 std::string originOf(std::string_view uri);

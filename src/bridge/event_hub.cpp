@@ -1,50 +1,51 @@
 #include "bridge/event_hub.h"
 
-#include "app/window_config.h"
+#include "bridge/wire.h"
 
 namespace sevaro::bridge {
 
-EventHub::EventHub(Sink sink) : sink_(std::move(sink)) {}
+EventHub::EventHub(std::string pageTarget, Sink sink)
+    : pageTarget_(std::move(pageTarget)), sink_(std::move(sink)) {}
 
-std::expected<void, std::string> EventHub::addHandlers(Dispatcher& dispatcher) {
-  const auto handlerId = [](const Json& value) { return value.get<std::int64_t>(); };
-  auto listen = [this, handlerId](Json& args) -> CallResult {
-    listeners_[args["event"].get<std::string>()].insert(handlerId(args["handler"]));
+std::expected<void, std::string> EventHub::addOperations(Dispatcher& dispatcher) {
+  const auto eventOf = [](const Json& args) { return args["event"].get<std::string>(); };
+  const auto payloadOf = [](const Json& args) { return args.value("payload", Json()); };
+
+  auto listen = [this, eventOf](Json& args) -> CallResult {
+    listeners_[eventOf(args)].insert(args["handler"].get<std::int64_t>());
     return args["handler"];
   };
-  auto unlisten = [this, handlerId](Json& args) -> CallResult {
-    const auto it = listeners_.find(args["event"].get<std::string>());
+  auto unlisten = [this, eventOf](Json& args) -> CallResult {
+    const auto it = listeners_.find(eventOf(args));
     if (it != listeners_.end()) {
-      it->second.erase(handlerId(args["eventId"]));
+      it->second.erase(args["eventId"].get<std::int64_t>());
       if (it->second.empty()) listeners_.erase(it);
     }
     return nullptr;
   };
-  auto emitEvent = [this](Json& args) -> CallResult {
-    emit(args["event"].get<std::string>(), args.value("payload", Json()));
+  auto emitEvent = [this, eventOf, payloadOf](Json& args) -> CallResult {
+    emit(eventOf(args), payloadOf(args));
     return nullptr;
   };
-  // The main window is the only target there is; events to other targets reach nobody.
-  auto emitTo = [this](Json& args) -> CallResult {
-    if (args["target"].get<std::string>() == app::kMainWindowLabel) {
-      emit(args["event"].get<std::string>(), args.value("payload", Json()));
-    }
+  auto emitTo = [this, eventOf, payloadOf](Json& args) -> CallResult {
+    if (args["target"].get<std::string>() == pageTarget_) emit(eventOf(args), payloadOf(args));
     return nullptr;
   };
-  for (auto& [name, handler] :
-       std::initializer_list<std::pair<std::string_view, Handler>>{{"event.listen", listen},
-                                                                   {"event.unlisten", unlisten},
-                                                                   {"event.emit", emitEvent},
-                                                                   {"event.emitTo", emitTo}}) {
-    if (auto added = dispatcher.addHandler(name, handler); !added) return added;
-  }
-  return {};
+
+  const ArgSpec event{"event", ArgType::String};
+  const ArgSpec payload{"payload", ArgType::Any, Need::OptionalOrNull};
+  return dispatcher.add({
+      {op::kEventListen, {event, {"handler", ArgType::Integer}}, listen},
+      {op::kEventUnlisten, {event, {"eventId", ArgType::Integer}}, unlisten},
+      {op::kEventEmit, {event, payload}, emitEvent},
+      {op::kEventEmitTo, {{"target", ArgType::String}, event, payload}, emitTo},
+  });
 }
 
 void EventHub::emit(std::string_view event, const Json& payload) {
   if (!isListened(event)) return;
-  sink_(Json{{"event", event}, {"payload", payload}}.dump(-1, ' ', false,
-                                                          Json::error_handler_t::replace));
+  sink_(Json{{wire::kEvent, event}, {wire::kPayload, payload}}.dump(
+      -1, ' ', false, Json::error_handler_t::replace));
 }
 
 bool EventHub::isListened(std::string_view event) const { return listeners_.contains(event); }

@@ -2,13 +2,9 @@
 
 #include <string>
 
-#include "app/identity.h"
-
 namespace sevaro::credential {
 
 namespace {
-
-constexpr std::string_view kComment = "Sevaro token store 0.1.0";
 
 CredentialError tooLong(std::string_view attribute, std::size_t limit) {
   return {CredentialError::Kind::TooLong, "credential " + std::string(attribute) +
@@ -31,14 +27,15 @@ std::expected<void, CredentialError> checkLimits(const CredentialEntry& entry) {
 }
 
 std::expected<CredentialEntry, CredentialError> makeCredentialEntry(std::string_view service,
-                                                                    std::string_view account) {
+                                                                    std::string_view account,
+                                                                    std::string_view comment) {
   CredentialEntry entry{
       .service = std::string(service),
       .account = std::string(account),
       .targetName = std::string(account).append(".").append(service),
       .userName = std::string(account),
       .targetAlias = {},
-      .comment = std::string(kComment),
+      .comment = std::string(comment),
   };
   if (auto ok = checkLimits(entry); !ok) return std::unexpected(ok.error());
   return entry;

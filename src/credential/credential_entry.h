@@ -30,7 +30,8 @@ struct CredentialEntry {
 
 // Forms the entry and checks every attribute against its limit.
 std::expected<CredentialEntry, CredentialError> makeCredentialEntry(std::string_view service,
-                                                                    std::string_view account);
+                                                                    std::string_view account,
+                                                                    std::string_view comment);
 
 std::expected<void, CredentialError> checkLimits(const CredentialEntry& entry);
 

@@ -1,6 +1,5 @@
 #include "credential/token_store.h"
 
-#include "app/identity.h"
 #include "credential/utf16.h"
 
 namespace sevaro::credential {
@@ -19,12 +18,42 @@ CredentialError badData(Utf16Error error) {
   return {CredentialError::Kind::BadData, "token is not valid UTF-8 (bad data)"};
 }
 
+template <typename T>
+const CredentialError* errorOf(const std::expected<T, CredentialError>& result) {
+  return result ? nullptr : &result.error();
+}
+
 }  // namespace
 
-TokenStore::TokenStore(CredentialBackend& backend) : backend_(backend) {}
+TokenStore::TokenStore(CredentialBackend& backend, TokenOwner owner, Clock now)
+    : backend_(backend), owner_(std::move(owner)), now_(std::move(now)) {}
 
-std::expected<CredentialEntry, CredentialError> TokenStore::entry() const {
-  return makeCredentialEntry(app::kIdentifier, kTokenAccount);
+template <typename T>
+T TokenStore::noted(T result) {
+  if (const CredentialError* error = errorOf(result);
+      error && error->kind == CredentialError::Kind::Unavailable) {
+    answered_ = false;
+    silence_ = Silence{now_(), *error};
+  }
+  return result;
+}
+
+std::expected<void, CredentialError> TokenStore::checkStore() {
+  if (silence_ && now_() - silence_->since < kSilentStoreRecheckAfter) {
+    return std::unexpected(silence_->error);
+  }
+  if (answered_) return {};
+  auto probed = noted(backend_.probe());
+  if (probed) {
+    answered_ = true;
+    silence_.reset();
+  }
+  return probed;
+}
+
+std::expected<CredentialEntry, CredentialError> TokenStore::entry() {
+  if (auto store = checkStore(); !store) return std::unexpected(store.error());
+  return makeCredentialEntry(owner_.service, kTokenAccount, owner_.comment);
 }
 
 std::expected<void, CredentialError> TokenStore::save(std::string_view token) {
@@ -33,13 +62,13 @@ std::expected<void, CredentialError> TokenStore::save(std::string_view token) {
   auto blob = encodeUtf16Le(token);
   if (!blob) return std::unexpected(badData(blob.error()));
   if (blob->size() > kMaxTokenBlobBytes) return std::unexpected(tokenTooLongError());
-  return backend_.write(*target, blob->view());
+  return noted(backend_.write(*target, blob->view()));
 }
 
 std::expected<std::optional<std::string>, CredentialError> TokenStore::load() {
   auto target = entry();
   if (!target) return std::unexpected(target.error());
-  auto blob = backend_.read(*target);
+  auto blob = noted(backend_.read(*target));
   if (!blob) {
     if (blob.error().kind == CredentialError::Kind::NoEntry) return std::nullopt;
     return std::unexpected(blob.error());
@@ -53,7 +82,7 @@ std::expected<std::optional<std::string>, CredentialError> TokenStore::load() {
 std::expected<void, CredentialError> TokenStore::clear() {
   auto target = entry();
   if (!target) return std::unexpected(target.error());
-  auto removed = backend_.remove(*target);
+  auto removed = noted(backend_.remove(*target));
   if (!removed && removed.error().kind != CredentialError::Kind::NoEntry) return removed;
   return {};
 }

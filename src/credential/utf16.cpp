@@ -15,9 +15,9 @@ bool isSurrogate(char32_t c) { return c >= kSurrogateFirst && c <= kSurrogateLas
 std::expected<char32_t, Utf16Error> nextUtf8(std::string_view text, std::size_t& i) {
   const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
   const unsigned char lead = byte(i);
-  std::size_t length;
-  char32_t c;
-  char32_t minimum;
+  std::size_t length = 0;
+  char32_t c = 0;
+  char32_t minimum = 0;
   if (lead < 0x80) {
     ++i;
     return lead;

@@ -1,7 +1,7 @@
 // Drives the real desktop host through WebKitWebDriver (WebDriver over HTTP with
 // Node's fetch) and looks at its window through the X server.
 import { spawn, execFileSync } from 'node:child_process';
-import { mkdtempSync, rmSync } from 'node:fs';
+import { mkdtempSync, readFileSync, readdirSync, rmSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -136,13 +136,44 @@ export class Host {
     await waitFor('the page to load', () => this.execute('return document.readyState === "complete"'));
   }
 
+  // Ends the session and the driver. The driver ends the app it started, but
+  // only once the session is gone: an app it left behind is ended here, so no
+  // test leaves a running app (which would also hold the driver's output open).
   async stop() {
+    const apps = childrenOf(this.driver.pid);
     try {
       if (this.sessionId) await this.request('DELETE', `/session/${this.sessionId}`);
     } finally {
       this.driver.kill();
       await new Promise((resolve) => (this.driver.exitCode !== null ? resolve() : this.driver.once('exit', resolve)));
+      for (const pid of apps.filter(isAlive)) {
+        try {
+          process.kill(pid, 'SIGTERM');
+        } catch {
+          // ended meanwhile
+        }
+      }
+      await waitFor('the app to end', () => !apps.some(isAlive));
     }
+  }
+}
+
+// Whether a process runs (a zombie has ended).
+function isAlive(pid) {
+  try {
+    return !/^\d+ \(.*\) Z/.test(readFileSync(`/proc/${pid}/stat`, 'utf8'));
+  } catch {
+    return false;
+  }
+}
+
+// Process ids of the children of `pid`, as the kernel lists them.
+function childrenOf(pid) {
+  try {
+    return readdirSync(`/proc/${pid}/task`).flatMap((task) =>
+      readFileSync(`/proc/${pid}/task/${task}/children`, 'utf8').split(' ').filter(Boolean).map(Number));
+  } catch {
+    return [];
   }
 }
 

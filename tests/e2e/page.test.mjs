@@ -1,27 +1,16 @@
 // The page as the host serves it: the security policy, the fallback to the entry
 // page, the bridge's reach, the language and the drag-region rules.
 import assert from 'node:assert/strict';
-import { after, before, describe, test } from 'node:test';
-import { Host, makeProfile, waitFor } from './host-driver.mjs';
+import { describe, test } from 'node:test';
+import { findWindow, serviceUrl, useApp, waitFor, windowGeometry, xdotool } from './fixture.mjs';
 
 const serviceHost = process.env.SEVARO_SERVICE_HOST || '127.0.0.1:8443';
 
 describe('served page', () => {
-  let profile;
-  let host;
-
-  before(async () => {
-    profile = makeProfile();
-    host = await Host.start(profile);
-    await host.open();
-  });
-  after(async () => {
-    await host?.stop();
-    profile?.remove();
-  });
+  const app = useApp();
 
   test('the entry page carries the content security policy', async () => {
-    const page = await host.executeAsync(`
+    const page = await app.host.executeAsync(`
       const response = await fetch('/');
       return { status: response.status, type: response.headers.get('content-type'),
                policy: response.headers.get('content-security-policy') };`);
@@ -40,14 +29,14 @@ describe('served page', () => {
     assert.deepEqual(directives['base-uri'], ["'self'"]);
     assert.deepEqual(directives['frame-ancestors'], ["'none'"]);
 
-    const script = await host.executeAsync(`
+    const script = await app.host.executeAsync(`
       const response = await fetch('/assets/' + 'x'.repeat(8) + '.js');
       return { type: response.headers.get('content-type'), policy: response.headers.has('content-security-policy') };`);
     assert.deepEqual(script, { type: 'text/html', policy: true }, 'a missing script gets the entry page');
   });
 
   test('injected inline scripts, string evaluation and foreign scripts do not run; styles do', async () => {
-    const outcome = await host.executeAsync(`
+    const outcome = await app.host.executeAsync(`
       const violations = [];
       document.addEventListener('securitypolicyviolation', (e) => violations.push(e.violatedDirective));
       const inline = document.createElement('script');
@@ -80,9 +69,9 @@ describe('served page', () => {
   });
 
   test('connections go to the service only, which answers the app origin over trusted HTTPS', {
-    skip: !process.env.SEVARO_SERVICE_URL && 'the reference service is not running',
+    skip: !serviceUrl && 'the reference service is not running',
   }, async () => {
-    const outcome = await host.executeAsync(`
+    const outcome = await app.host.executeAsync(`
       const violations = [];
       document.addEventListener('securitypolicyviolation', (e) => violations.push(e.violatedDirective));
       const service = await fetch(args[0] + '/api/v1/desktop/auth/captcha');
@@ -91,7 +80,7 @@ describe('served page', () => {
       // A cross-origin answer is readable only when the service allowed the app origin.
       const body = await service.json();
       return { status: service.status, readable: typeof body === 'object' && body !== null,
-               elsewhere, violations };`, process.env.SEVARO_SERVICE_URL);
+               elsewhere, violations };`, serviceUrl);
     assert.equal(outcome.status, 200);
     assert.equal(outcome.readable, true);
     assert.equal(outcome.elsewhere, 'TypeError');
@@ -99,15 +88,15 @@ describe('served page', () => {
   });
 
   test('a reload on a client route such as /login serves the entry page', async () => {
-    const entry = await host.executeAsync(`return (await fetch('/index.html')).text();`);
-    const login = await host.executeAsync(`
+    const entry = await app.host.executeAsync(`return (await fetch('/index.html')).text();`);
+    const login = await app.host.executeAsync(`
       const response = await fetch('/login');
       return { type: response.headers.get('content-type'), body: await response.text() };`);
     assert.deepEqual(login, { type: 'text/html', body: entry });
 
-    await host.open('login');
-    await host.execute('window.__beforeReload = true; setTimeout(() => location.reload(), 0);');
-    const reloaded = await waitFor('the reloaded page', () => host.execute(`
+    await app.host.open('login');
+    await app.host.execute('window.__beforeReload = true; setTimeout(() => location.reload(), 0);');
+    const reloaded = await waitFor('the reloaded page', () => app.host.execute(`
       if (document.readyState !== 'complete' || window.__beforeReload) return null;
       return { path: location.pathname, host: typeof window.__SEVARO_HOST__,
                app: document.getElementById('app') !== null };`));
@@ -115,7 +104,7 @@ describe('served page', () => {
   });
 
   test('the bridge answers the main frame only, and checks what it is asked', async () => {
-    const reach = await host.executeAsync(`
+    const reach = await app.host.executeAsync(`
       const frame = document.createElement('iframe');
       frame.srcdoc = '<p>frame</p>';
       const sandboxed = document.createElement('iframe');
@@ -135,22 +124,21 @@ describe('served page', () => {
       frame: { host: 'undefined', handler: 'undefined' },
     });
 
-    assert.deepEqual(await host.invoke('window.maximize'), { rejected: 'operation window.maximize is not allowed' });
-    assert.deepEqual(await host.invoke('window.create', { label: 'second' }), {
+    assert.deepEqual(await app.host.invoke('window.maximize'), { rejected: 'operation window.maximize is not allowed' });
+    assert.deepEqual(await app.host.invoke('window.create', { label: 'second' }), {
       rejected: 'operation window.create is not allowed',
     });
-    assert.deepEqual(await host.invoke('fs.readTextFile', { path: '/etc/passwd' }), {
+    assert.deepEqual(await app.host.invoke('fs.readTextFile', { path: '/etc/passwd' }), {
       rejected: 'unknown operation: fs.readTextFile',
     });
-    assert.deepEqual(await host.invoke('save_token', { token: 7 }), {
+    assert.deepEqual(await app.host.invoke('save_token', { token: 7 }), {
       rejected: 'save_token: argument token must be a string, got number',
     });
-    assert.deepEqual(await host.invoke('updater.check'), { rejected: 'operation updater.check is not available' });
-    assert.deepEqual(await host.invoke('app.identifier'), { ok: 'com.kelvantor.sevarodesk' });
+    assert.deepEqual(await app.host.invoke('app.identifier'), { ok: 'com.kelvantor.sevarodesk' });
   });
 
   test('the page prefers Chinese', async () => {
-    assert.deepEqual(await host.execute('return [navigator.language, navigator.languages[0]]'), ['zh-CN', 'zh-CN']);
+    assert.deepEqual(await app.host.execute('return [navigator.language, navigator.languages[0]]'), ['zh-CN', 'zh-CN']);
   });
 
   test('drag regions follow their marks and leave clickable elements alone', async () => {
@@ -162,7 +150,7 @@ describe('served page', () => {
     };
     // A press on a drag region asks the host to move the window; synthetic presses
     // hold no real button, so the host refuses and the page logs it.
-    const started = await host.executeAsync(`
+    const started = await app.host.executeAsync(`
       const warnings = [];
       const warn = console.warn;
       console.warn = (...parts) => warnings.push(parts.join(' '));
@@ -197,5 +185,67 @@ describe('served page', () => {
       sandbox.remove();
       return results;`, Object.keys(expected));
     assert.deepEqual(started, { ...expected, 'right-button': false });
+  });
+
+  test('the page is refused pointer lock, full screen, media, notifications, location and clipboard reads', async () => {
+    // Each request is made from a real click, since most need a user gesture.
+    await app.host.execute(`
+      window.__asked = null;
+      const button = document.createElement('button');
+      button.style.cssText = 'position:fixed;inset:0;z-index:2147483647;opacity:0.01';
+      const outcome = (start) => {
+        try {
+          const pending = start();
+          if (!pending || typeof pending.then !== 'function') return Promise.resolve('no answer');
+          return pending.then(() => 'granted', (error) => (error && error.name) || String(error));
+        } catch (error) {
+          return Promise.resolve((error && error.name) || String(error));
+        }
+      };
+      const pointerLock = () => new Promise((resolve) => {
+        document.addEventListener('pointerlockchange', () => resolve(document.pointerLockElement ? 'granted' : 'released'), { once: true });
+        document.addEventListener('pointerlockerror', () => resolve('refused'), { once: true });
+        setTimeout(() => resolve(document.pointerLockElement ? 'granted' : 'no answer'), 3000);
+        button.requestPointerLock();
+      });
+      const location = () => new Promise((resolve) => {
+        if (!navigator.geolocation) return resolve('absent');
+        navigator.geolocation.getCurrentPosition(() => resolve('granted'),
+          (error) => resolve(error.code === error.PERMISSION_DENIED ? 'refused' : 'error ' + error.code));
+        setTimeout(() => resolve('no answer'), 5000);
+      });
+      button.addEventListener('click', async () => {
+        // All started at once, while the click's user gesture holds.
+        const pending = {
+          pointerLock: pointerLock(),
+          fullscreen: outcome(() => document.documentElement.requestFullscreen()),
+          clipboardRead: navigator.clipboard ? outcome(() => navigator.clipboard.readText()) : 'absent',
+          media: navigator.mediaDevices
+            ? outcome(() => navigator.mediaDevices.getUserMedia({ audio: true, video: true }))
+            : 'absent',
+          notifications: typeof Notification === 'undefined' ? 'absent' : Notification.requestPermission(),
+          location: location(),
+        };
+        const asked = {};
+        for (const [request, answer] of Object.entries(pending)) asked[request] = await answer;
+        asked.fullscreenElement = document.fullscreenElement !== null;
+        asked.pointerLockElement = document.pointerLockElement !== null;
+        if (document.pointerLockElement) document.exitPointerLock();
+        if (document.fullscreenElement) await document.exitFullscreen();
+        button.remove();
+        window.__asked = asked;
+      }, { once: true });
+      document.body.append(button);`);
+    const windowId = await waitFor('the shown window', () => findWindow({ visibleOnly: true }));
+    const shown = windowGeometry(windowId);
+    xdotool('mousemove', String(shown.x + shown.width / 2), String(shown.y + shown.height / 2));
+    xdotool('click', '1');
+    const asked = await waitFor('the answers', () => app.host.execute('return window.__asked'), 20000);
+    assert.equal(asked.fullscreenElement, false, JSON.stringify(asked));
+    assert.equal(asked.pointerLockElement, false, JSON.stringify(asked));
+    for (const [request, answer] of Object.entries(asked)) {
+      if (request.endsWith('Element')) continue;
+      assert.notEqual(answer, 'granted', `${request}: ${JSON.stringify(asked)}`);
+    }
   });
 });

@@ -5,9 +5,8 @@ import { execFileSync } from 'node:child_process';
 import { randomBytes } from 'node:crypto';
 import { readdirSync, readFileSync, statSync } from 'node:fs';
 import { join } from 'node:path';
-import { after, before, describe, test } from 'node:test';
-import { Host, IDENTIFIER, makeProfile } from './host-driver.mjs';
-import { needsService, signIn } from './service.mjs';
+import { describe, test } from 'node:test';
+import { IDENTIFIER, needsService, signIn, useApp } from './fixture.mjs';
 
 // The stored secret as another program sees it; null when there is none.
 function keyringSecret() {
@@ -44,67 +43,51 @@ function filesHolding(folders, text) {
 }
 
 describe('session token', () => {
-  let profile;
-  let host;
+  const app = useApp({ clearToken: true });
   const token = `eyJ.e2e-令牌-${randomBytes(12).toString('hex')}`;
   const marker = `sevaro-local-storage-${randomBytes(8).toString('hex')}`;
   let sessionToken = token;
 
-  before(async () => {
-    profile = makeProfile();
-    host = await Host.start(profile);
-    await host.open();
-  });
-  after(async () => {
-    await host?.stop();
-    await host?.invoke('clear_token').catch(() => {});
-    profile?.remove();
-  });
-
   test('save, load and clear go through the keyring as UTF-16', async () => {
-    assert.deepEqual(await host.invoke('clear_token'), { ok: null });
-    assert.deepEqual(await host.invoke('load_token'), { ok: null });
-    assert.deepEqual(await host.invoke('clear_token'), { ok: null }, 'clearing nothing succeeds');
+    assert.deepEqual(await app.host.invoke('clear_token'), { ok: null });
+    assert.deepEqual(await app.host.invoke('load_token'), { ok: null });
+    assert.deepEqual(await app.host.invoke('clear_token'), { ok: null }, 'clearing nothing succeeds');
 
-    assert.deepEqual(await host.invoke('save_token', { token }), { ok: null });
-    assert.deepEqual(await host.invoke('load_token'), { ok: token });
+    assert.deepEqual(await app.host.invoke('save_token', { token }), { ok: null });
+    assert.deepEqual(await app.host.invoke('load_token'), { ok: token });
     assert.deepEqual(keyringSecret(), Buffer.from(token, 'utf16le'));
 
-    const tooLong = await host.invoke('save_token', { token: 'x'.repeat(1281) });
+    const tooLong = await app.host.invoke('save_token', { token: 'x'.repeat(1281) });
     assert.deepEqual(tooLong, { rejected: 'token is longer than 2560 bytes of UTF-16' });
-    assert.deepEqual(await host.invoke('load_token'), { ok: token }, 'the stored token is kept');
+    assert.deepEqual(await app.host.invoke('load_token'), { ok: token }, 'the stored token is kept');
   });
 
   // The page restores a stored session at start and signs out when the service
   // refuses its token, so what survives a restart must be a real session.
   test('the token and the page storage survive a restart', { skip: needsService }, async () => {
     sessionToken = await signIn();
-    assert.deepEqual(await host.invoke('save_token', { token: sessionToken }), { ok: null });
-    await host.execute('localStorage.setItem("sevaro_e2e_marker", arguments[0])', marker);
-    await host.stop();
-    host = await Host.start(profile);
-    await host.open();
+    assert.deepEqual(await app.host.invoke('save_token', { token: sessionToken }), { ok: null });
+    await app.host.execute('localStorage.setItem("sevaro_e2e_marker", arguments[0])', marker);
+    await app.restart();
 
-    assert.deepEqual(await host.invoke('load_token'), { ok: sessionToken });
-    assert.equal(await host.execute('return localStorage.getItem("sevaro_e2e_marker")'), marker);
+    assert.deepEqual(await app.host.invoke('load_token'), { ok: sessionToken });
+    assert.equal(await app.host.execute('return localStorage.getItem("sevaro_e2e_marker")'), marker);
   });
 
   test('the token never reaches the web view data folders', async () => {
-    await host.execute('location.reload()');
-    await host.open();
-    await host.stop();  // the web view's storage is written out when the app ends
-    host = await Host.start(profile);
-    await host.open();
+    await app.host.execute('location.reload()');
+    await app.host.open();
+    await app.restart();  // the web view's storage is written out when the app ends
 
-    const folders = [profile.appData, profile.appCache];
+    const folders = [app.profile.appData, app.profile.appCache];
     assert.ok(filesHolding(folders, marker).length > 0, 'page storage lies in the app data folder');
     for (const secret of new Set([token, sessionToken])) {
       assert.deepEqual(filesHolding(folders, secret), []);
-      assert.deepEqual(filesHolding([profile.root], secret), []);
+      assert.deepEqual(filesHolding([app.profile.root], secret), []);
     }
 
-    assert.deepEqual(await host.invoke('clear_token'), { ok: null });
+    assert.deepEqual(await app.host.invoke('clear_token'), { ok: null });
     assert.equal(keyringSecret(), null);
-    assert.deepEqual(await host.invoke('load_token'), { ok: null });
+    assert.deepEqual(await app.host.invoke('load_token'), { ok: null });
   });
 });

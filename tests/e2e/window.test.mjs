@@ -2,73 +2,67 @@
 // layouts, hidden (not ended) by close requests, moved through drag regions.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { after, before, describe, test } from 'node:test';
+import { readFileSync } from 'node:fs';
+import { describe, test } from 'node:test';
 import {
-  Host, findWindow, isRunning, makeProfile, sleep, waitFor, windowGeometry, windowPid, xdotool,
-} from './host-driver.mjs';
+  findWindow, isRunning, sleep, useApp, waitFor, windowGeometry, windowPid, xdotool,
+} from './fixture.mjs';
 
 const SCREEN = { width: 1920, height: 1080 }; // the Xvfb screen of scripts/test/e2e-host
 const closeRequest = process.env.SEVARO_X11_CLOSE_REQUEST;
 
-describe('main window', () => {
-  let profile;
-  let host;
-  let windowId;
+// The version the UI build and the host share.
+const { version } = JSON.parse(readFileSync(new URL('../../package.json', import.meta.url), 'utf8'));
 
-  before(async () => {
-    profile = makeProfile();
-    host = await Host.start(profile);
-  });
-  after(async () => {
-    await host?.stop();
-    profile?.remove();
-  });
+describe('main window', () => {
+  const app = useApp({ open: false });
+  let windowId;
 
   test('starts hidden and is shown by the page once it has laid itself out', async () => {
     windowId = await waitFor('the main window', () => findWindow());
     assert.equal(windowGeometry(windowId).mapped, false, 'visible before the page asked');
     assert.equal(findWindow({ visibleOnly: true }), null);
 
-    await host.open();
+    await app.host.open();
     await waitFor('the page to show the window', () => windowGeometry(windowId).mapped);
     const shown = windowGeometry(windowId);
     assert.deepEqual({ width: shown.width, height: shown.height }, { width: 900, height: 580 });
     // Centred on the screen (no panels under Xvfb, so the work area is the screen).
     assert.equal(shown.x, (SCREEN.width - 900) / 2);
     assert.equal(shown.y, (SCREEN.height - 580) / 2);
-    assert.deepEqual(await host.invoke('window.isVisible'), { ok: true });
+    assert.deepEqual(await app.host.invoke('window.isVisible'), { ok: true });
   });
 
   test('layouts resize, limit and centre it, and the page hears of the new size', async () => {
-    await host.executeAsync(`
+    await app.host.executeAsync(`
       window.__resized = [];
       await window.__SEVARO_HOST__.listen('window:resized', (size) => window.__resized.push(size));`);
     const desk = { width: 1200, height: 800, minWidth: 1200, minHeight: 680, maxWidth: null, maxHeight: null };
-    assert.deepEqual(await host.invoke('apply_window_layout', desk), { ok: null });
+    assert.deepEqual(await app.host.invoke('apply_window_layout', desk), { ok: null });
     await waitFor('the desk size', () => {
       const g = windowGeometry(windowId);
       return g.width === 1200 && g.height === 800 && g.x === 360 && g.y === 140;
     });
     const resized = await waitFor('window:resized', () =>
-      host.execute('return window.__resized.find((s) => s.width === 1200 && s.height === 800)'));
+      app.host.execute('return window.__resized.find((s) => s.width === 1200 && s.height === 800)'));
     assert.deepEqual(resized, { width: 1200, height: 800 });
-    assert.deepEqual((await host.invoke('window.innerSize')).ok, { width: 1200, height: 800 });
+    assert.deepEqual((await app.host.invoke('window.innerSize')).ok, { width: 1200, height: 800 });
 
     const signIn = { width: 900, height: 580, minWidth: 900, minHeight: 580, maxWidth: 900, maxHeight: 580 };
-    assert.deepEqual(await host.invoke('apply_window_layout', signIn), { ok: null });
+    assert.deepEqual(await app.host.invoke('apply_window_layout', signIn), { ok: null });
     await waitFor('the sign-in size', () => {
       const g = windowGeometry(windowId);
       return g.width === 900 && g.height === 580 && g.x === 510 && g.y === 250;
     });
 
-    const missing = await host.invoke('apply_window_layout', { width: 900, height: 580, minWidth: 900 });
+    const missing = await app.host.invoke('apply_window_layout', { width: 900, height: 580, minWidth: 900 });
     assert.deepEqual(missing, { rejected: 'apply_window_layout: missing required argument minHeight' });
   });
 
   test('a drag region moves the window with the pointer', async () => {
     const before = windowGeometry(windowId);
     // A point of the page where a press lands directly on a drag region.
-    const point = await host.execute(`
+    const point = await app.host.execute(`
       for (const region of document.querySelectorAll('[data-drag-region]')) {
         if (region.getAttribute('data-drag-region') === 'false') continue;
         const box = region.getBoundingClientRect();
@@ -107,15 +101,15 @@ describe('main window', () => {
     await waitFor('the window to hide', () => !windowGeometry(windowId).mapped);
     await sleep(300);
     assert.ok(isRunning(pid));
-    assert.deepEqual(await host.invoke('window.isVisible'), { ok: false });
+    assert.deepEqual(await app.host.invoke('window.isVisible'), { ok: false });
 
     // The page can show it again, and its own close button hides it the same way.
-    assert.deepEqual(await host.invoke('window.show'), { ok: null });
+    assert.deepEqual(await app.host.invoke('window.show'), { ok: null });
     await waitFor('the window to show', () => windowGeometry(windowId).mapped);
-    assert.deepEqual(await host.invoke('window.close'), { ok: null });
+    assert.deepEqual(await app.host.invoke('window.close'), { ok: null });
     await waitFor('the window to hide', () => !windowGeometry(windowId).mapped);
     await sleep(300);
     assert.ok(isRunning(pid));
-    assert.deepEqual(await host.invoke('app.version'), { ok: '0.1.0' });
+    assert.deepEqual(await app.host.invoke('app.version'), { ok: version });
   });
 });

@@ -5,11 +5,13 @@
 
 #include "app/platform.h"
 #include "fakes/fake_credential_backend.h"
+#include "fakes/fake_loop.h"
 #include "fakes/fake_window.h"
 
 namespace sevaro::testing {
 
-// Records the start-up steps the host asks of its platform.
+// Records the start-up steps the host asks of its platform. Its event loop runs
+// only while a test drives `loop`.
 class FakePlatform : public app::Platform, public app::WindowFinder {
  public:
   std::vector<std::string> steps;
@@ -25,6 +27,7 @@ class FakePlatform : public app::Platform, public app::WindowFinder {
   const app::WindowConfig* createdConfig = nullptr;
   app::PageHost* host = nullptr;
   FakeCredentialBackend credentials;
+  FakeLoop loop;
   // Runs inside the event loop, after the loop became ready.
   std::function<void()> whileRunning;
 
@@ -51,6 +54,7 @@ class FakePlatform : public app::Platform, public app::WindowFinder {
     steps.push_back("exit " + std::to_string(code));
     exitCode = code;
   }
+  void postToEventLoop(std::function<void()> task) override { loop.post(std::move(task)); }
   std::expected<void, std::string> restart() override {
     steps.push_back("restart");
     restarted = true;

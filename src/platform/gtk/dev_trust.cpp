@@ -5,7 +5,7 @@
 #include <iostream>
 #include <string>
 
-#include "platform/gtk/gobject_ptr.h"
+#include "platform/glib/glib_ptr.h"
 
 namespace sevaro::platform::gtk {
 
@@ -13,8 +13,9 @@ bool trustServiceCertificate(WebKitWebContext* context, std::string_view certifi
                              std::string_view hostPort) {
   const std::string pem(certificatePem);
   GError* error = nullptr;
-  GObjectPtr<GTlsCertificate> certificate(g_tls_certificate_new_from_pem(pem.c_str(), -1, &error));
-  GObjectPtr<GSocketConnectable> address(
+  glib::GObjectPtr<GTlsCertificate> certificate(
+      g_tls_certificate_new_from_pem(pem.c_str(), -1, &error));
+  glib::GObjectPtr<GSocketConnectable> address(
       certificate ? g_network_address_parse(std::string(hostPort).c_str(), 443, &error) : nullptr);
   if (!address) {
     std::cerr << "sevaro: development certificate not usable: " << error->message << '\n';

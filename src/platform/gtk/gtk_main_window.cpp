@@ -86,6 +86,8 @@ void GtkMainWindow::attachView(WebKitWebView* view) {
   g_signal_connect(view_, "decide-policy", G_CALLBACK(onDecidePolicy), this);
   g_signal_connect(view_, "context-menu", G_CALLBACK(onContextMenu), this);
   g_signal_connect(view_, "web-process-terminated", G_CALLBACK(onWebProcessTerminated), this);
+  g_signal_connect(view_, "permission-request", G_CALLBACK(onPermissionRequest), this);
+  g_signal_connect(view_, "enter-fullscreen", G_CALLBACK(onEnterFullscreen), this);
   gtk_widget_show(GTK_WIDGET(view_));
 }
 
@@ -404,6 +406,16 @@ gboolean GtkMainWindow::onContextMenu(WebKitWebView*, WebKitContextMenu* menu, G
   }
   return webkit_context_menu_get_n_items(menu) == 0;
 }
+
+gboolean GtkMainWindow::onPermissionRequest(WebKitWebView*, WebKitPermissionRequest* request,
+                                            gpointer) {
+  // The app needs none of them: pointer lock, media, notifications, location,
+  // clipboard reads and whatever else a page may ask for.
+  webkit_permission_request_deny(request);
+  return TRUE;
+}
+
+gboolean GtkMainWindow::onEnterFullscreen(WebKitWebView*, gpointer) { return TRUE; }
 
 void GtkMainWindow::onWebProcessTerminated(WebKitWebView* view,
                                            WebKitWebProcessTerminationReason reason, gpointer) {

@@ -85,6 +85,8 @@ class GtkMainWindow : public app::Window {
                                  WebKitPolicyDecisionType type, gpointer self);
   static gboolean onContextMenu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*,
                                 WebKitHitTestResult*, gpointer);
+  static gboolean onPermissionRequest(WebKitWebView*, WebKitPermissionRequest* request, gpointer);
+  static gboolean onEnterFullscreen(WebKitWebView*, gpointer);
   static void onWebProcessTerminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
                                      gpointer);
 

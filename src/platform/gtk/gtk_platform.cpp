@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <memory>
 
 #include "app/identity.h"
 #include "build_config.h"
@@ -44,8 +45,8 @@ std::expected<void, std::string> GtkPlatform::runOnThreadWithStack(
 }
 
 std::expected<void, std::string> GtkPlatform::createEventLoop() {
-  g_set_prgname(app::kIdentifier.data());
-  g_set_application_name(app::kProductName.data());
+  g_set_prgname(std::string(app::kIdentifier).c_str());
+  g_set_application_name(std::string(app::kProductName).c_str());
   if (!gtk_init_check(nullptr, nullptr))
     return std::unexpected(std::string("cannot open the display"));
   return {};
@@ -71,6 +72,18 @@ void GtkPlatform::requestExit(int code) {
   exitRequested_ = true;
   exitCode_ = code;
   gtk_main_quit();
+}
+
+void GtkPlatform::postToEventLoop(std::function<void()> task) {
+  using Task = std::function<void()>;
+  g_idle_add_full(
+      G_PRIORITY_DEFAULT,
+      [](gpointer queued) {
+        (*static_cast<Task*>(queued))();
+        return G_SOURCE_REMOVE;
+      },
+      std::make_unique<Task>(std::move(task)).release(),
+      [](gpointer queued) { std::unique_ptr<Task>(static_cast<Task*>(queued)).reset(); });
 }
 
 std::expected<void, std::string> GtkPlatform::restart() {
@@ -107,7 +120,7 @@ std::expected<void, std::string> GtkPlatform::checkWebRuntime() {
 void GtkPlatform::showErrorDialog(std::string_view message) {
   GtkWidget* dialog = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_ERROR,
                                              GTK_BUTTONS_CLOSE, "%s", std::string(message).c_str());
-  gtk_window_set_title(GTK_WINDOW(dialog), app::kProductName.data());
+  gtk_window_set_title(GTK_WINDOW(dialog), std::string(app::kProductName).c_str());
   gtk_dialog_run(GTK_DIALOG(dialog));
   gtk_widget_destroy(dialog);
 }

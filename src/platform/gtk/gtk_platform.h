@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "app/platform.h"
-#include "credential/secret_service_store.h"
 #include "platform/gtk/gtk_main_window.h"
 #include "platform/gtk/web_content.h"
+#include "platform/secret_service/secret_service_store.h"
 
 namespace sevaro::platform::gtk {
 
@@ -21,6 +21,7 @@ class GtkPlatform : public app::Platform, public app::WindowFinder {
   std::expected<void, std::string> createEventLoop() override;
   int runEventLoop(const std::function<void()>& onReady) override;
   void requestExit(int code) override;
+  void postToEventLoop(std::function<void()> task) override;
   std::expected<void, std::string> restart() override;
   std::expected<void, std::string> checkWebRuntime() override;
   void showErrorDialog(std::string_view message) override;
@@ -37,7 +38,7 @@ class GtkPlatform : public app::Platform, public app::WindowFinder {
   bool drivenByWebDriver_ = false;
   int exitCode_ = 0;
   bool exitRequested_ = false;
-  credential::SecretServiceStore credentials_;
+  secret_service::SecretServiceStore credentials_;
   std::unique_ptr<WebContent> content_;
   std::unique_ptr<GtkMainWindow> mainWindow_;
 };

@@ -31,7 +31,7 @@ std::expected<void, std::string> runOnThreadWithStack(std::size_t stackBytes,
   if (int error = pthread_attr_setstacksize(&attributes, stackBytes); error != 0) {
     return std::unexpected(osError(error));
   }
-  pthread_t thread;
+  pthread_t thread{};
   if (int error =
           pthread_create(&thread, &attributes, runWork, const_cast<std::function<void()>*>(&work));
       error != 0) {

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <iostream>
+#include <memory>
 
 #include "app/context.h"
 #include "app/identity.h"
@@ -63,9 +64,9 @@ void finishWithError(WebKitURISchemeRequest* request, const std::string& message
 
 // Reads a string property of a script value; empty when absent or not a string.
 std::string stringProperty(JSCValue* object, const char* name) {
-  GObjectPtr<JSCValue> value(jsc_value_object_get_property(object, name));
+  glib::GObjectPtr<JSCValue> value(jsc_value_object_get_property(object, name));
   if (!value || !jsc_value_is_string(value.get())) return {};
-  GCharPtr text(jsc_value_to_string(value.get()));
+  glib::GCharPtr text(jsc_value_to_string(value.get()));
   std::string result = text.get();
   credential::secureZero(text.get(), result.size());
   return result;
@@ -75,9 +76,11 @@ std::string stringProperty(JSCValue* object, const char* name) {
 
 WebContent::WebContent(const app::PageConfig& page, app::PageHost& host, Hooks hooks)
     : page_(page), host_(host), hooks_(std::move(hooks)) {
-  GCharPtr dataDir(g_build_filename(g_get_user_data_dir(), app::kIdentifier.data(), nullptr));
-  GCharPtr cacheDir(g_build_filename(g_get_user_cache_dir(), app::kIdentifier.data(), nullptr));
-  GObjectPtr<WebKitWebsiteDataManager> data(webkit_website_data_manager_new(
+  const std::string identifier(app::kIdentifier);
+  const std::string scheme(app::kAppScheme);
+  glib::GCharPtr dataDir(g_build_filename(g_get_user_data_dir(), identifier.c_str(), nullptr));
+  glib::GCharPtr cacheDir(g_build_filename(g_get_user_cache_dir(), identifier.c_str(), nullptr));
+  glib::GObjectPtr<WebKitWebsiteDataManager> data(webkit_website_data_manager_new(
       "base-data-directory", dataDir.get(), "base-cache-directory", cacheDir.get(), nullptr));
   context_.reset(webkit_web_context_new_with_website_data_manager(data.get()));
 
@@ -85,11 +88,11 @@ WebContent::WebContent(const app::PageConfig& page, app::PageHost& host, Hooks h
   // One page from memory: no back-forward or resource cache is worth its memory.
   webkit_web_context_set_cache_model(context_.get(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
 
-  webkit_web_context_register_uri_scheme(context_.get(), app::kAppScheme.data(), onSchemeRequest,
-                                         this, nullptr);
+  webkit_web_context_register_uri_scheme(context_.get(), scheme.c_str(), onSchemeRequest, this,
+                                         nullptr);
   auto* security = webkit_web_context_get_security_manager(context_.get());
-  webkit_security_manager_register_uri_scheme_as_secure(security, app::kAppScheme.data());
-  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, app::kAppScheme.data());
+  webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
 
   if (!build::kDevTrustCertPem.empty()) {
     trustServiceCertificate(context_.get(), build::kDevTrustCertPem, build::kServiceHost);
@@ -103,6 +106,8 @@ WebContent::WebContent(const app::PageConfig& page, app::PageHost& host, Hooks h
   webkit_settings_set_hardware_acceleration_policy(settings_.get(), kAccelerationPolicy);
   webkit_settings_set_enable_developer_extras(settings_.get(), FALSE);
   webkit_settings_set_javascript_can_open_windows_automatically(settings_.get(), FALSE);
+  // The window's size is the host's business (apply_window_layout), never the page's.
+  webkit_settings_set_enable_fullscreen(settings_.get(), FALSE);
 
   userContent_.reset(webkit_user_content_manager_new());
   addScripts();
@@ -166,10 +171,10 @@ void WebContent::onSchemeRequest(WebKitURISchemeRequest* request, gpointer data)
   auto* body = new std::string(std::move(response->body));
   GBytes* bytes = g_bytes_new_with_free_func(
       body->data(), size, [](gpointer text) { delete static_cast<std::string*>(text); }, body);
-  GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes));
+  glib::GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes));
   g_bytes_unref(bytes);
 
-  GObjectPtr<WebKitURISchemeResponse> answer(
+  glib::GObjectPtr<WebKitURISchemeResponse> answer(
       webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(size)));
   webkit_uri_scheme_response_set_status(answer.get(), response->status, nullptr);
   // The load needs the MIME type set here, and fetch() sees only the header.
@@ -185,31 +190,43 @@ void WebContent::onSchemeRequest(WebKitURISchemeRequest* request, gpointer data)
 gboolean WebContent::onScriptMessage(WebKitUserContentManager*, JSCValue* message,
                                      WebKitScriptMessageReply* reply, gpointer data) {
   auto* self = static_cast<WebContent*>(data);
-  std::string answer;
-  if (jsc_value_is_object(message)) {
-    bridge::Caller caller;
-    caller.pageUri = self->hooks_.currentPageUri();
-    caller.origin = stringProperty(message, "origin");
-    GObjectPtr<JSCValue> mainFrame(jsc_value_object_get_property(message, "mainFrame"));
-    caller.mainFrame =
-        mainFrame && jsc_value_is_boolean(mainFrame.get()) && jsc_value_to_boolean(mainFrame.get());
-    std::string call = stringProperty(message, "call");
-    answer = self->host_.handleBridgeMessage(caller, call);
-    credential::secureZero(call);
-  } else {
-    answer = bridge::formatReply(std::unexpected(std::string("malformed bridge call")));
+  // Kept until the host answers, which may be after this returns.
+  struct PendingReply {
+    glib::Owned<WebKitScriptMessageReply, webkit_script_message_reply_unref> reply;
+    glib::GObjectPtr<JSCContext> context;
+  };
+  auto pending = std::make_shared<PendingReply>(
+      PendingReply{.reply = decltype(PendingReply::reply)(webkit_script_message_reply_ref(reply)),
+                   .context = glib::retain(jsc_value_get_context(message))});
+  const bridge::Respond respond = [pending](std::string& answer) {
+    const glib::GObjectPtr<JSCValue> value(
+        jsc_value_new_string(pending->context.get(), answer.c_str()));
+    webkit_script_message_reply_return_value(pending->reply.get(), value.get());
+    credential::secureZero(answer);
+  };
+  if (!jsc_value_is_object(message)) {
+    std::string answer = bridge::formatReply(std::unexpected(std::string("malformed bridge call")));
+    respond(answer);
+    return TRUE;
   }
-  GObjectPtr<JSCValue> value(jsc_value_new_string(jsc_value_get_context(message), answer.c_str()));
-  webkit_script_message_reply_return_value(reply, value.get());
-  credential::secureZero(answer);
+  bridge::Caller caller;
+  caller.pageUri = self->hooks_.currentPageUri();
+  caller.origin = stringProperty(message, "origin");
+  const glib::GObjectPtr<JSCValue> mainFrame(jsc_value_object_get_property(message, "mainFrame"));
+  caller.mainFrame =
+      mainFrame && jsc_value_is_boolean(mainFrame.get()) && jsc_value_to_boolean(mainFrame.get());
+  std::string call = stringProperty(message, "call");
+  self->host_.handleBridgeMessage(caller, call, respond);
+  credential::secureZero(call);
   return TRUE;
 }
 
 void WebContent::onAutomationStarted(WebKitWebContext*, WebKitAutomationSession* session,
                                      gpointer data) {
   WebKitApplicationInfo* info = webkit_application_info_new();
-  webkit_application_info_set_name(info, app::kProductName.data());
-  webkit_application_info_set_version(info, 0, 1, 0);
+  webkit_application_info_set_name(info, std::string(app::kProductName).c_str());
+  webkit_application_info_set_version(info, app::kVersionMajor, app::kVersionMinor,
+                                      app::kVersionPatch);
   webkit_automation_session_set_application_info(session, info);
   webkit_application_info_unref(info);
   g_signal_connect(session, "create-web-view", G_CALLBACK(onCreateAutomationView), data);

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "app/platform.h"
-#include "platform/gtk/gobject_ptr.h"
+#include "platform/glib/glib_ptr.h"
 
 namespace sevaro::platform::gtk {
 
@@ -45,9 +45,9 @@ class WebContent {
   const app::PageConfig& page_;
   app::PageHost& host_;
   Hooks hooks_;
-  GObjectPtr<WebKitWebContext> context_;
-  GObjectPtr<WebKitUserContentManager> userContent_;
-  GObjectPtr<WebKitSettings> settings_;
+  glib::GObjectPtr<WebKitWebContext> context_;
+  glib::GObjectPtr<WebKitUserContentManager> userContent_;
+  glib::GObjectPtr<WebKitSettings> settings_;
 };
 
 // The script world of the bridge transport; the page's own scripts cannot reach it.

@@ -1,0 +1,65 @@
+// The one fixture of the host end-to-end tests: the real app, started through
+// WebKitWebDriver on throw-away data folders, beside the reference service of
+// scripts/test/e2e-host, with the session's keyring at hand. Every test file
+// imports what it needs from here.
+import { execFileSync } from 'node:child_process';
+import { after, before } from 'node:test';
+import { Host, makeProfile } from './host-driver.mjs';
+
+export {
+  APP_URL, IDENTIFIER, WINDOW_TITLE, findWindow, isRunning, sleep, waitFor, windowGeometry,
+  windowPid, xdotool,
+} from './host-driver.mjs';
+export { DEMO_PASSWORD, ONE_STORE_PHONE, needsService, serviceUrl, signIn } from './service.mjs';
+
+// Starts the app before the tests of the calling `describe` and ends it after
+// them, removing its folders. `open` loads the entry page once it runs;
+// `clearToken` leaves no token in the keyring at the end.
+export function useApp({ open = true, clearToken = false } = {}) {
+  const app = {
+    host: null,
+    profile: null,
+    async start() {
+      this.host = await Host.start(this.profile);
+      if (open) await this.host.open();
+    },
+    // Ends the app and starts it again on the same folders, as a user would.
+    async restart() {
+      await this.host.stop();
+      await this.start();
+    },
+  };
+  before(async () => {
+    app.profile = makeProfile();
+    await app.start();
+  });
+  after(async () => {
+    try {
+      if (clearToken) await app.host?.invoke('clear_token').catch(() => {});
+      await app.host?.stop();
+    } finally {
+      app.profile?.remove();
+    }
+  });
+  return app;
+}
+
+// The keyring daemon of the test session. A stopped one (SIGSTOP) keeps its
+// name on the bus and never answers, like a keyring that hangs.
+export const keyring = {
+  pid() {
+    const answer = execFileSync('gdbus', ['call', '--session', '--dest', 'org.freedesktop.DBus',
+      '--object-path', '/org/freedesktop/DBus', '--method',
+      'org.freedesktop.DBus.GetConnectionUnixProcessID', 'org.freedesktop.secrets'],
+    { encoding: 'utf8' });
+    const pid = Number(/uint32 (\d+)/.exec(answer)?.[1]);
+    if (!pid) throw new Error(`no keyring on the session bus: ${answer}`);
+    return pid;
+  },
+  stop() {
+    process.kill(this.pid(), 'SIGSTOP');
+  },
+  resume() {
+    process.kill(this.pid(), 'SIGCONT');
+  },
+};
