@@ -25,10 +25,10 @@
 namespace {
 
 std::string utf8Title(Display* display, Window window) {
-  Atom type;
-  int format;
-  unsigned long count;
-  unsigned long remaining;
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0;
+  unsigned long remaining = 0;
   unsigned char* data = nullptr;
   const Atom name = XInternAtom(display, "_NET_WM_NAME", False);
   const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
@@ -53,10 +53,9 @@ std::map<pid_t, pid_t> parents() {
     if (!std::getline(stat, line)) continue;
     const auto close = line.rfind(')');
     std::istringstream rest(line.substr(close + 2));
-    char state;
-    pid_t parent;
-    rest >> state >> parent;
-    result[std::stoi(name)] = parent;
+    char state = 0;
+    pid_t parent = 0;
+    if (rest >> state >> parent) result[std::stoi(name)] = parent;
   }
   return result;
 }
@@ -64,7 +63,7 @@ std::map<pid_t, pid_t> parents() {
 long pssKib(pid_t pid) {
   std::ifstream rollup("/proc/" + std::to_string(pid) + "/smaps_rollup");
   std::string key;
-  long value;
+  long value = 0;
   std::string unit;
   while (rollup >> key) {
     if (key == "Pss:") {
