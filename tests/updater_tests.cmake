@@ -1,7 +1,13 @@
-# Tests of the update service (label "host").
+# Tests of the update service (label "host"). Keys are made with the minisign tool.
+
+add_library(sevaro_updater_test_support STATIC updater_test_support.cpp)
+target_include_directories(sevaro_updater_test_support PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}")
+pkg_check_modules(UPDATER_TEST_ZLIB REQUIRED IMPORTED_TARGET zlib)
+target_link_libraries(sevaro_updater_test_support PUBLIC sevaro_updater PkgConfig::UPDATER_TEST_ZLIB)
 
 add_executable(updater_tests
   updater_manifest_test.cpp
+  updater_minisign_test.cpp
 )
-target_link_libraries(updater_tests PRIVATE sevaro_updater GTest::gtest_main)
+target_link_libraries(updater_tests PRIVATE sevaro_updater_test_support GTest::gtest_main)
 gtest_discover_tests(updater_tests ${discovery} PROPERTIES LABELS host TIMEOUT 120)
