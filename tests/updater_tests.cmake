@@ -8,6 +8,7 @@ target_link_libraries(sevaro_updater_test_support PUBLIC sevaro_updater PkgConfi
 add_executable(updater_tests
   updater_manifest_test.cpp
   updater_minisign_test.cpp
+  updater_package_test.cpp
 )
 target_link_libraries(updater_tests PRIVATE sevaro_updater_test_support GTest::gtest_main)
 gtest_discover_tests(updater_tests ${discovery} PROPERTIES LABELS host TIMEOUT 120)
