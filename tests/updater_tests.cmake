@@ -6,9 +6,11 @@ pkg_check_modules(UPDATER_TEST_ZLIB REQUIRED IMPORTED_TARGET zlib)
 target_link_libraries(sevaro_updater_test_support PUBLIC sevaro_updater PkgConfig::UPDATER_TEST_ZLIB)
 
 add_executable(updater_tests
+  updater_install_test.cpp
   updater_manifest_test.cpp
   updater_minisign_test.cpp
   updater_package_test.cpp
 )
-target_link_libraries(updater_tests PRIVATE sevaro_updater_test_support GTest::gtest_main)
+target_link_libraries(updater_tests PRIVATE sevaro_updater_linux sevaro_updater_test_support
+                                            GTest::gtest_main)
 gtest_discover_tests(updater_tests ${discovery} PROPERTIES LABELS host TIMEOUT 120)
