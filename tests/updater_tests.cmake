@@ -1,4 +1,5 @@
-# Tests of the update service (label "host"). Keys are made with the minisign tool.
+# Tests of the update service (label "host"). The end-to-end cases start the
+# reference service with an updates folder and make keys with the minisign tool.
 
 add_library(sevaro_updater_test_support STATIC updater_test_support.cpp)
 target_include_directories(sevaro_updater_test_support PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}")
@@ -14,3 +15,12 @@ add_executable(updater_tests
 target_link_libraries(updater_tests PRIVATE sevaro_updater_linux sevaro_updater_test_support
                                             GTest::gtest_main)
 gtest_discover_tests(updater_tests ${discovery} PROPERTIES LABELS host TIMEOUT 120)
+
+if(TARGET sevaro_service_client)
+  add_executable(updater_service_tests updater_service_test.cpp)
+  target_link_libraries(updater_service_tests PRIVATE sevaro_updater_linux
+                        sevaro_updater_test_support sevaro_service_client GTest::gtest_main)
+  add_dependencies(updater_service_tests sevaro-service)
+  gtest_discover_tests(updater_service_tests ${discovery} PROPERTIES LABELS host TIMEOUT 120)
+endif()
+
