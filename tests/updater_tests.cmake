@@ -24,3 +24,13 @@ if(TARGET sevaro_service_client)
   gtest_discover_tests(updater_service_tests ${discovery} PROPERTIES LABELS host TIMEOUT 120)
 endif()
 
+# A short replay of the fuzzers' corpora (scripts/fuzz runs the fuzzers themselves).
+foreach(fuzzer manifest signature zip)
+  add_executable(updater_fuzz_replay_${fuzzer}
+    "${PROJECT_SOURCE_DIR}/scripts/fuzz/${fuzzer}_fuzzer.cpp"
+    "${PROJECT_SOURCE_DIR}/scripts/fuzz/replay_main.cpp")
+  target_link_libraries(updater_fuzz_replay_${fuzzer} PRIVATE sevaro_updater)
+  add_test(NAME updater_fuzz_replay_${fuzzer}
+           COMMAND updater_fuzz_replay_${fuzzer} "${PROJECT_SOURCE_DIR}/scripts/fuzz/corpus/${fuzzer}")
+  set_tests_properties(updater_fuzz_replay_${fuzzer} PROPERTIES LABELS host TIMEOUT 120)
+endforeach()
