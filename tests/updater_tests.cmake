@@ -24,6 +24,16 @@ if(TARGET sevaro_service_client)
   gtest_discover_tests(updater_service_tests ${discovery} PROPERTIES LABELS host TIMEOUT 120)
 endif()
 
+# Figures of scripts/bench/updater.
+if(TARGET sevaro_service_client)
+  add_executable(sevaro-updater-bench bench/updater_bench.cpp)
+  target_link_libraries(sevaro-updater-bench PRIVATE sevaro_updater_linux
+                        sevaro_updater_test_support sevaro_service_client)
+  add_dependencies(sevaro-updater-bench sevaro-service)
+  set_target_properties(sevaro-updater-bench PROPERTIES RUNTIME_OUTPUT_DIRECTORY
+                        "${CMAKE_CURRENT_BINARY_DIR}")
+endif()
+
 # A short replay of the fuzzers' corpora (scripts/fuzz runs the fuzzers themselves).
 foreach(fuzzer manifest signature zip)
   add_executable(updater_fuzz_replay_${fuzzer}
