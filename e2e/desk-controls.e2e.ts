@@ -54,9 +54,10 @@ function recordRequests(): string[] {
 
 const tooltipFor = async (selector: string) => {
   await page.locator(selector).hover();
-  const tip = page.locator('.n-tooltip').last();
+  // A tooltip shown earlier may linger hidden in the page: read the one on screen.
+  const tip = page.locator('.n-tooltip:visible').last();
   await tip.waitFor();
-  return tip.innerText();
+  return (await tip.innerText()).trim();
 };
 
 beforeAll(async () => {
