@@ -12,7 +12,7 @@ namespace {
 using nlohmann::json;
 
 Result<json> login(Call& call, captcha::Store& captchas) {
-  auto body = input::parseObject(call.request.body);
+  auto body = input::parseObject(call.body);
   if (!body) return std::unexpected(body.error());
   auto phone = input::requiredString(*body, "phone");
   if (!phone) return std::unexpected(phone.error());
@@ -50,7 +50,7 @@ Result<json> login(Call& call, captcha::Store& captchas) {
 }
 
 Result<json> updateRealName(Call& call) {
-  auto body = input::parseObject(call.request.body);
+  auto body = input::parseObject(call.body);
   if (!body) return std::unexpected(body.error());
   auto name = input::requiredString(*body, "realName");
   if (!name) return std::unexpected(name.error());

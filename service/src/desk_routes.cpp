@@ -80,7 +80,7 @@ Result<json> setDefaultRestaurant(Call& call) {
 }
 
 Result<json> createReservation(Call& call) {
-  auto body = input::parseObject(call.request.body);
+  auto body = input::parseObject(call.body);
   if (!body) return std::unexpected(body.error());
   auto booking = reservation_input::parseNewBooking(*body);
   if (!booking) return std::unexpected(booking.error());
@@ -90,7 +90,7 @@ Result<json> createReservation(Call& call) {
 Result<json> updateReservation(Call& call) {
   auto reservationId = input::pathId(call.request.matches[1].str(), "reservationId");
   if (!reservationId) return std::unexpected(reservationId.error());
-  auto body = input::parseObject(call.request.body);
+  auto body = input::parseObject(call.body);
   if (!body) return std::unexpected(body.error());
   auto changes = reservation_input::parseChanges(*body);
   if (!changes) return std::unexpected(changes.error());

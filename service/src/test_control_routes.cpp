@@ -19,7 +19,7 @@ void addTestControls(Router& router, seed::Seeder* seeder, Injections& injection
     return nullptr;
   });
   router.post("/__test/inject", kWithoutDatabase, [&injections](Call& call) -> Result<json> {
-    auto body = input::parseObject(call.request.body);
+    auto body = input::parseObject(call.body);
     if (!body) return std::unexpected(body.error());
     auto injection = parseInjection(*body);
     if (!injection) return std::unexpected(injection.error());

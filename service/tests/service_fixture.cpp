@@ -44,10 +44,15 @@ void ServiceTest::restart() {
   start();
 }
 
-void ServiceTest::TearDown() {
-  if (!service_) return;
+void ServiceTest::stopService() {
   // A clean exit also means that the sanitizers found nothing at shutdown.
+  if (!service_) return;
   EXPECT_EQ(service_->stop(), 0) << "the service did not end cleanly";
+  service_.reset();
+}
+
+void ServiceTest::TearDown() {
+  stopService();
   if (HasFailure()) {
     std::ifstream log(dir_.path() / "service.log");
     std::stringstream text;

@@ -45,6 +45,8 @@ class ServiceTest : public ::testing::Test {
   ServiceOptions& options() { return options_; }
   // Stops the service (expecting a clean exit) and starts it again on the same database.
   void restart();
+  // Stops the service (expecting a clean exit) before the test ends.
+  void stopService();
 
   int port() const { return service_->port(); }
   const std::filesystem::path& dir() const { return dir_.path(); }

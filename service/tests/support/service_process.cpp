@@ -182,6 +182,8 @@ int ServiceProcess::stop() {
   return status;
 }
 
+void ignoreBrokenConnections() { ::signal(SIGPIPE, SIG_IGN); }
+
 std::expected<Finished, std::string> runToEnd(const std::vector<std::string>& arguments) {
   TempDir dir;
   const auto errors = dir.path() / "stderr.txt";

@@ -70,6 +70,10 @@ struct Finished {
   std::string stderrText;
 };
 
+// Writing to a connection the service has closed makes the write fail
+// instead of ending the process with SIGPIPE.
+void ignoreBrokenConnections();
+
 // Runs the binary with the arguments to its end (for command-line checks).
 std::expected<Finished, std::string> runToEnd(const std::vector<std::string>& arguments);
 
