@@ -14,10 +14,12 @@
 #include "cors.hpp"
 #include "database.hpp"
 #include "injections.hpp"
+#include "password_checker.hpp"
 #include "router.hpp"
 #include "routes.hpp"
 #include "schema.hpp"
 #include "seed.hpp"
+#include "sign_in_limits.hpp"
 
 namespace sevaro {
 namespace {
@@ -139,11 +141,17 @@ int runService(const Options& options) {
   }
   const CorsPolicy cors(options.allowedOrigins);
   captcha::Store captchas(options.fixedCaptcha);
+  sign_in::Guard signInLimits(options.signInLimits);
+  sign_in::PasswordChecker passwords(sign_in::defaultCheckThreads());
   Injections injections;
   Router router(server, *pool, cors, options.testControls ? &injections : nullptr);
-  routes::addAuth(router, captchas);
+  routes::addAuth(
+      router,
+      {.pool = *pool, .captchas = captchas, .limits = signInLimits, .passwords = passwords});
   routes::addDesk(router);
-  if (options.testControls) routes::addTestControls(router, seeder.get(), injections);
+  if (options.testControls) {
+    routes::addTestControls(router, seeder.get(), injections, signInLimits);
+  }
   if (options.updatesDir) routes::addUpdateFiles(router, *options.updatesDir);
   router.finish();
 

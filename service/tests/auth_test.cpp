@@ -2,9 +2,11 @@
 #include <openssl/evp.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <sstream>
+#include <thread>
 
 #include "service_fixture.hpp"
 
@@ -294,6 +296,126 @@ TEST_F(AuthTest, TwentyChineseCharactersAreAValidName) {
   for (int i = 0; i < 20; ++i) name += "名";
   EXPECT_EQ(api.put(kRealNamePath, {{"realName", name}}).code(), 0);
   EXPECT_EQ(api.put(kRealNamePath, {{"realName", name + "名"}}).code(), 2001);
+}
+
+// Sign-in attempt with a fresh captcha; the whole reply.
+Reply attemptSignIn(ApiClient& api, const std::string& phone, const std::string& password) {
+  return api.post(kLoginPath, loginBody(api, phone, password));
+}
+
+void expectTooManyAttempts(const Reply& reply, const char* what, int longestWaitSeconds) {
+  EXPECT_EQ(reply.status, 200) << reply.text;
+  ASSERT_EQ(reply.code(), 1004) << reply.text;
+  const std::string message = reply.body["message"];
+  EXPECT_NE(message.find(what), std::string::npos) << message;
+  EXPECT_NE(message.find("后再试"), std::string::npos) << message;
+  const int wait = reply.data()["retryAfterSeconds"];
+  EXPECT_GT(wait, 0);
+  EXPECT_LE(wait, longestWaitSeconds);
+}
+
+constexpr int kFailureWindowSeconds = 15 * 60;
+
+struct LockedPhone {
+  const char* name;
+  const char* phone;
+};
+
+class LockedPhoneTest : public ServiceTest, public ::testing::WithParamInterface<LockedPhone> {};
+
+// With the default limits: a known and an unknown phone are locked alike,
+// so that the lock does not tell which phones have accounts either.
+TEST_P(LockedPhoneTest, FiveFailuresLockThePhoneEvenForTheRightPassword) {
+  ApiClient api = client();
+  for (int i = 0; i < 5; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(attemptSignIn(api, GetParam().phone, "wrong-password").code(), 1003);
+  }
+  expectTooManyAttempts(attemptSignIn(api, GetParam().phone, kDemoPassword), "登录失败次数过多",
+                        kFailureWindowSeconds);
+  EXPECT_EQ(attemptSignIn(api, kOneStorePhone, kDemoPassword).code(), 0)
+      << "another phone of the same client may still sign in";
+}
+
+INSTANTIATE_TEST_SUITE_P(Phones, LockedPhoneTest,
+                         ::testing::Values(LockedPhone{"Known", kTwoStoresPhone},
+                                           LockedPhone{"Unknown", "13899999999"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Small limits set on the command line: three failures per phone, six per
+// client, twelve captchas a minute.
+class SignInLimitsTest : public ServiceTest {
+ protected:
+  void SetUp() override {
+    options().extraArguments = {"--sign-in-failures-per-phone",  "3",
+                                "--sign-in-failures-per-client", "6",
+                                "--captchas-per-minute",         "12"};
+    ServiceTest::SetUp();
+  }
+};
+
+TEST_F(SignInLimitsTest, FailuresOverManyPhonesLockTheClient) {
+  ApiClient api = client();
+  for (int i = 0; i < 6; ++i) {
+    EXPECT_EQ(attemptSignIn(api, "1370000000" + std::to_string(i), "wrong").code(), 1003);
+  }
+  expectTooManyAttempts(attemptSignIn(api, kOneStorePhone, kDemoPassword), "登录失败次数过多",
+                        kFailureWindowSeconds);
+}
+
+TEST_F(SignInLimitsTest, AttemptsAtTheSameTimeCannotPassTheLimitTogether) {
+  constexpr int kAttempts = 8;
+  std::vector<json> bodies;
+  for (int i = 0; i < kAttempts; ++i) {
+    ApiClient api = client();
+    bodies.push_back(loginBody(api, kTwoStoresPhone, "wrong-password"));
+  }
+  std::vector<int> codes(kAttempts);
+  std::vector<std::thread> attempts;
+  for (int i = 0; i < kAttempts; ++i) {
+    attempts.emplace_back([&, i] {
+      ApiClient api = client();
+      codes[static_cast<std::size_t>(i)] =
+          api.post(kLoginPath, bodies[static_cast<std::size_t>(i)]).code();
+    });
+  }
+  for (auto& attempt : attempts) attempt.join();
+  EXPECT_EQ(std::count(codes.begin(), codes.end(), 1003), 3) << "only three passwords were checked";
+  EXPECT_EQ(std::count(codes.begin(), codes.end(), 1004), kAttempts - 3);
+}
+
+TEST_F(SignInLimitsTest, RefusedCaptchasDoNotCount) {
+  ApiClient api = client();
+  for (int i = 0; i < 5; ++i) {
+    json body = loginBody(api, kTwoStoresPhone, "wrong-password");
+    body["captchaCode"] = "1357";
+    EXPECT_EQ(api.post(kLoginPath, body).code(), 1001);
+  }
+  EXPECT_EQ(attemptSignIn(api, kTwoStoresPhone, kDemoPassword).code(), 0);
+}
+
+TEST_F(SignInLimitsTest, SigningInForgetsThePhonesFailures) {
+  ApiClient api = client();
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    EXPECT_EQ(attemptSignIn(api, kTwoStoresPhone, "wrong-password").code(), 1003);
+    EXPECT_EQ(attemptSignIn(api, kTwoStoresPhone, "wrong-password").code(), 1003);
+    EXPECT_EQ(attemptSignIn(api, kTwoStoresPhone, kDemoPassword).code(), 0);
+  }
+}
+
+TEST_F(SignInLimitsTest, CaptchasAreLimitedPerClient) {
+  ApiClient api = client();
+  for (int i = 0; i < 12; ++i) EXPECT_EQ(api.get(kCaptchaPath).code(), 0) << i;
+  expectTooManyAttempts(api.get(kCaptchaPath), "获取验证码过于频繁", 60);
+}
+
+TEST_F(SignInLimitsTest, ResetForgetsTheLimits) {
+  ApiClient api = client();
+  for (int i = 0; i < 3; ++i) attemptSignIn(api, kTwoStoresPhone, "wrong-password");
+  ASSERT_EQ(attemptSignIn(api, kTwoStoresPhone, kDemoPassword).code(), 1004);
+  ASSERT_EQ(api.post("/__test/reset", json::object()).code(), 0);
+  EXPECT_EQ(attemptSignIn(api, kTwoStoresPhone, kDemoPassword).code(), 0);
 }
 
 class StoreSwitchTest : public DeskTest {};

@@ -142,6 +142,7 @@ std::vector<std::string> commandLine(const ServiceOptions& options) {
   if (options.fixedCaptcha)
     arguments.insert(arguments.end(), {"--fixed-captcha", *options.fixedCaptcha});
   if (options.testControls) arguments.push_back("--test-controls");
+  arguments.insert(arguments.end(), options.extraArguments.begin(), options.extraArguments.end());
   return arguments;
 }
 

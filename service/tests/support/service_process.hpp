@@ -39,6 +39,7 @@ struct ServiceOptions {
   std::optional<std::filesystem::path> updatesDir;
   bool testControls = true;
   std::optional<std::string> fixedCaptcha = std::string(kTestCaptcha);
+  std::vector<std::string> extraArguments;  // appended as given (limits and the like)
 };
 
 // The command line for the options, with --port 0 (the service picks a port).
