@@ -73,11 +73,10 @@ void ConnectionWatch::endAfterAnswer(const SSL* connection) {
 }
 
 void ConnectionWatch::track(const SSL* ssl, int socket) {
-  {
-    std::lock_guard lock(mutex_);
-    connections_[ssl] = {socket, Clock::now() + requestLimit_};
-  }
-  changed_.notify_one();
+  std::lock_guard lock(mutex_);
+  Watched& watched = connections_[ssl];
+  watched.socket = socket;
+  setDeadline(watched);
 }
 
 void ConnectionWatch::untrack(const SSL* ssl) {
@@ -93,20 +92,26 @@ void ConnectionWatch::stopClock(const SSL* ssl) {
 }
 
 void ConnectionWatch::nextRequest(const SSL* ssl) {
-  {
-    std::lock_guard lock(mutex_);
-    const auto found = connections_.find(ssl);
-    if (found == connections_.end()) return;
-    if (found->second.ending) {
-      // httplib's next read sees the end of the stream and closes the
-      // connection. Not earlier: httplib writes an answer only to a socket
-      // that it can still read from.
-      ::shutdown(found->second.socket, SHUT_RD);
-      return;
-    }
-    found->second.deadline = Clock::now() + requestLimit_;
+  std::lock_guard lock(mutex_);
+  const auto found = connections_.find(ssl);
+  if (found == connections_.end()) return;
+  if (found->second.ending) {
+    // httplib's next read sees the end of the stream and closes the
+    // connection. Not earlier: httplib writes an answer only to a socket
+    // that it can still read from.
+    ::shutdown(found->second.socket, SHUT_RD);
+    return;
   }
-  changed_.notify_one();
+  setDeadline(found->second);
+}
+
+void ConnectionWatch::setDeadline(Watched& watched) {
+  const auto deadline = Clock::now() + requestLimit_;
+  watched.deadline = deadline;
+  if (deadline < wakeUp_) {
+    wakeUp_ = deadline;
+    changed_.notify_one();
+  }
 }
 
 void ConnectionWatch::markEnding(const SSL* ssl) {
@@ -131,6 +136,7 @@ void ConnectionWatch::run() {
         next = std::min(next, *watched.deadline);
       }
     }
+    wakeUp_ = next;
     if (next == Clock::time_point::max()) {
       changed_.wait(lock);
     } else {

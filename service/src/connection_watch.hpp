@@ -58,12 +58,16 @@ class ConnectionWatch {
   void stopClock(const SSL* ssl);
   void nextRequest(const SSL* ssl);
   void markEnding(const SSL* ssl);
+  // Sets a deadline and wakes the watchdog only when it would sleep past it
+  // (each wake-up would cost every request a thread switch). Under mutex_.
+  void setDeadline(Watched& watched);
   void run();
 
   std::chrono::milliseconds requestLimit_;
   std::mutex mutex_;
   std::condition_variable changed_;
   std::unordered_map<const SSL*, Watched> connections_;
+  std::chrono::steady_clock::time_point wakeUp_ = std::chrono::steady_clock::time_point::max();
   bool stopping_ = false;
   std::thread watchdog_;
 };
