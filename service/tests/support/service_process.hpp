@@ -57,6 +57,7 @@ class ServiceProcess {
   ~ServiceProcess();
 
   int port() const { return port_; }
+  pid_t pid() const { return pid_; }
   // Sends SIGTERM and waits; the exit status, or 128 + signal when it was killed.
   int stop();
 
