@@ -97,6 +97,9 @@ Result<json> updateRealName(Call& call) {
   if (!name) return std::unexpected(name.error());
   const std::string realName = validation::trimmed(*name);
   if (realName.empty()) return std::unexpected(invalidValue("姓名不能为空", "realName"));
+  if (validation::hasControlCharacter(realName, validation::LineBreaks::Refused)) {
+    return std::unexpected(invalidValue("姓名不能包含控制字符", "realName"));
+  }
   if (validation::characterCount(realName) > validation::kMaxRealNameChars) {
     return std::unexpected(invalidValue("姓名不能超过 20 个字", "realName"));
   }

@@ -261,7 +261,7 @@ TEST_F(AuthTest, SecretsAreNotStoredInTheClear) {
 
 TEST_F(AuthTest, RealNameChangesAndIsTrimmed) {
   ApiClient api = signedIn(kOneStorePhone);
-  const Reply reply = api.put(kRealNamePath, {{"realName", "  陈默 "}});
+  const Reply reply = api.put(kRealNamePath, {{"realName", "\u3000 陈默 \u200B"}});
   ASSERT_EQ(reply.code(), 0) << reply.text;
   EXPECT_EQ(reply.data()["user"]["realName"], "陈默");
   EXPECT_EQ(api.get(kMePath).data()["user"]["realName"], "陈默");
@@ -277,6 +277,9 @@ TEST_F(AuthTest, RealNameRefusals) {
   } cases[] = {
       {"empty", {{"realName", ""}}, 200, 2001},
       {"blanks", {{"realName", "   "}}, 200, 2001},
+      {"ideographic space", {{"realName", "\u3000"}}, 200, 2001},
+      {"zero-width space", {{"realName", "\u200B"}}, 200, 2001},
+      {"NUL inside", {{"realName", std::string("陈") + '\0' + "默"}}, 200, 2001},
       {"too long", {{"realName", std::string(21, 'x')}}, 200, 2001},
       {"missing", json::object(), 400, 400},
       {"not text", {{"realName", 42}}, 400, 400},

@@ -145,6 +145,21 @@ INSTANTIATE_TEST_SUITE_P(
         CreateRefusal{"PhoneWithLetters",
                       [](json& b, DeskTest&) { b["customerPhone"] = "1391234567a"; }, 200, 2001},
         CreateRefusal{"NameBlank", [](json& b, DeskTest&) { b["customerName"] = "  "; }, 200, 2001},
+        CreateRefusal{"NameIdeographicSpace",
+                      [](json& b, DeskTest&) { b["customerName"] = "\u3000\u3000"; }, 200, 2001},
+        CreateRefusal{"NameZeroWidthSpace",
+                      [](json& b, DeskTest&) { b["customerName"] = "\u200B"; }, 200, 2001},
+        CreateRefusal{"NameNul",
+                      [](json& b, DeskTest&) { b["customerName"] = std::string(1, '\0'); }, 200,
+                      2001},
+        CreateRefusal{
+            "NameWithNulInside",
+            [](json& b, DeskTest&) { b["customerName"] = std::string("张") + '\0' + "三"; }, 200,
+            2001},
+        CreateRefusal{"NameWithEscape",
+                      [](json& b, DeskTest&) { b["customerName"] = "张\x1b[31m三"; }, 200, 2001},
+        CreateRefusal{"NotesWithBell", [](json& b, DeskTest&) { b["notes"] = "靠窗\a"; }, 200,
+                      2001},
         CreateRefusal{"PartySizeZero", [](json& b, DeskTest&) { b["partySize"] = 0; }, 200, 2001},
         CreateRefusal{"PartySizeFiftyOne", [](json& b, DeskTest&) { b["partySize"] = 51; }, 200,
                       2001},
@@ -152,6 +167,14 @@ INSTANTIATE_TEST_SUITE_P(
                       [](json& b, DeskTest&) { b["reservationDate"] = "2025-02-29"; }, 200, 2001},
         CreateRefusal{"DateOtherForm",
                       [](json& b, DeskTest&) { b["reservationDate"] = "2025/03/08"; }, 200, 2001},
+        CreateRefusal{"DateYearZero",
+                      [](json& b, DeskTest&) { b["reservationDate"] = "0000-01-01"; }, 200, 2001},
+        CreateRefusal{"DateFarAhead",
+                      [](json& b, DeskTest&) { b["reservationDate"] = "9999-12-31"; }, 200, 2001},
+        CreateRefusal{"DateDayBeforeYesterday",
+                      [](json& b, DeskTest&) { b["reservationDate"] = dayKey(-2); }, 200, 2001},
+        CreateRefusal{"DatePastTwoYears",
+                      [](json& b, DeskTest&) { b["reservationDate"] = dayKey(731); }, 200, 2001},
         CreateRefusal{"TimePastMidnight",
                       [](json& b, DeskTest&) { b["reservationTime"] = "24:00"; }, 200, 2001},
         CreateRefusal{"TimeWithoutPadding",
@@ -184,6 +207,27 @@ INSTANTIATE_TEST_SUITE_P(
         CreateRefusal{"NotesNumber", [](json& b, DeskTest&) { b["notes"] = 7; }, 400, 400},
         CreateRefusal{"BodyArray", [](json& b, DeskTest&) { b = json::array(); }, 400, 400}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ReservationTest, TextsAreTrimmedOfUnicodeBlanksAndRemarksKeepTheirLines) {
+  json body = booking(tableId(riverside, "A08"));
+  body["customerName"] = "\u3000\u200B 张三\u00A0\uFEFF\t";
+  body["notes"] = "\u3000第一行\n第二行\u200B";
+  const Reply reply = api->post(kCreatePath, body);
+  ASSERT_EQ(reply.code(), 0) << reply.text;
+  const json stored = record(reply.data()["ids"][0]);
+  EXPECT_EQ(stored["customerName"], "张三");
+  EXPECT_EQ(stored["notes"], "第一行\n第二行");
+}
+
+TEST_F(ReservationTest, DatesFromYesterdayToTwoYearsAheadAreBooked) {
+  for (const int day : {-1, 730}) {
+    SCOPED_TRACE(day);
+    json body = booking(tableId(riverside, "A08"));
+    body["reservationDate"] = dayKey(day);
+    const Reply reply = api->post(kCreatePath, body);
+    EXPECT_EQ(reply.code(), 0) << reply.text;
+  }
+}
 
 TEST_F(ReservationTest, MalformedBodyGets400) {
   for (const char* body : {"", "{", "{\"restaurantId\": 1,}", "null"}) {
