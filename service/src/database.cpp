@@ -41,6 +41,9 @@ bool Query::step() {
   const int status = sqlite3_step(statement_);
   if (status == SQLITE_ROW) return true;
   if (status == SQLITE_DONE) return false;
+  if (sqlite3_extended_errcode(connection_) == SQLITE_CONSTRAINT_UNIQUE) {
+    throw UniqueViolation(std::string("step: ") + sqlite3_errmsg(connection_));
+  }
   fail(connection_, "step");
 }
 

@@ -25,6 +25,12 @@ class Error : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// A write that would break a UNIQUE constraint: another row already holds the key.
+class UniqueViolation : public Error {
+ public:
+  using Error::Error;
+};
+
 struct Null {};
 
 class Connection;

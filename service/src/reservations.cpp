@@ -45,8 +45,8 @@ bool isTaken(db::Connection& connection, std::int64_t tableId, const std::string
              std::int64_t mealPeriodId) {
   auto query = connection.query(
       "SELECT 1 FROM reservations WHERE table_id = ? AND reservation_date = ? "
-      "AND meal_period_id = ? AND status IN (1, 2)");
-  query.bindAll(tableId, date, mealPeriodId);
+      "AND meal_period_id = ? AND status IN (?, ?)");
+  query.bindAll(tableId, date, mealPeriodId, status::kBooked, status::kSeated);
   return query.step();
 }
 
@@ -54,6 +54,13 @@ std::string joined(const std::vector<std::string>& parts) {
   std::string text;
   for (const auto& part : parts) text += (text.empty() ? "" : "、") + part;
   return text;
+}
+
+ApiError alreadyBooked(const std::vector<std::string>& tableNames, json tableIds) {
+  ApiError error =
+      conflict("桌台 " + joined(tableNames) + " 在该日期和餐段已被预订，请选择其他桌台");
+  error.data = {{"tableIds", std::move(tableIds)}};
+  return error;
 }
 
 struct SmsDetails {
@@ -135,25 +142,28 @@ Result<json> create(db::Connection& connection, std::int64_t staffId,
       takenIds.push_back(tableId);
     }
   }
-  if (!taken.empty()) {
-    ApiError error = conflict("桌台 " + joined(taken) + " 在该日期和餐段已被预订，请选择其他桌台");
-    error.data = {{"tableIds", std::move(takenIds)}};
-    return std::unexpected(std::move(error));
-  }
+  if (!taken.empty()) return std::unexpected(alreadyBooked(taken, std::move(takenIds)));
 
   const std::string now = clock::nowTimestamp();
-  const auto written = booking_rows::write(connection, {.restaurantId = booking.restaurantId,
-                                                        .mealPeriodId = booking.mealPeriodId,
-                                                        .tableIds = booking.tableIds,
-                                                        .date = booking.date,
-                                                        .time = booking.time,
-                                                        .customerName = booking.customerName,
-                                                        .customerPhone = booking.customerPhone,
-                                                        .partySize = booking.partySize,
-                                                        .notes = booking.notes,
-                                                        .status = status::kBooked,
-                                                        .createdBy = staffId,
-                                                        .createdAt = now});
+  booking_rows::Written written;
+  try {
+    written = booking_rows::write(connection, {.restaurantId = booking.restaurantId,
+                                               .mealPeriodId = booking.mealPeriodId,
+                                               .tableIds = booking.tableIds,
+                                               .date = booking.date,
+                                               .time = booking.time,
+                                               .customerName = booking.customerName,
+                                               .customerPhone = booking.customerPhone,
+                                               .partySize = booking.partySize,
+                                               .notes = booking.notes,
+                                               .status = status::kBooked,
+                                               .createdBy = staffId,
+                                               .createdAt = now});
+  } catch (const db::UniqueViolation&) {
+    // The unique index found a table taken after all: a writer outside this
+    // process booked it between the check and the insert.
+    return std::unexpected(alreadyBooked(names, json(booking.tableIds)));
+  }
 
   if (booking.sendSms) {
     sms_outbox::append(

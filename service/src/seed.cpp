@@ -8,6 +8,7 @@
 #include "booking_rows.hpp"
 #include "clock.hpp"
 #include "crypto.hpp"
+#include "reservation_status.hpp"
 #include "validation.hpp"
 
 namespace sevaro::seed {
@@ -110,7 +111,7 @@ std::optional<std::string> checkRestaurant(const Restaurant& restaurant,
         reservation.partySize > validation::kMaxPartySize) {
       return where + "party size out of range";
     }
-    if (reservation.status < 1 || reservation.status > 4) return where + "status must be 1 to 4";
+    if (!status::isKnown(reservation.status)) return where + "status must be 1 to 4";
   }
   return std::nullopt;
 }

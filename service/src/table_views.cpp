@@ -74,8 +74,9 @@ std::unordered_map<std::int64_t, Holder> loadHolders(db::Connection& connection,
       "FROM reservations r LEFT JOIN staff s ON s.id = r.created_by "
       "WHERE r.restaurant_id = ?1 AND r.reservation_date = ?2 "
       "AND (?3 IS NULL OR r.meal_period_id = ?3) AND (?4 IS NULL OR r.table_id IN "
-      "(SELECT id FROM dining_tables WHERE category_id = ?4)) AND r.status IN (1, 2, 3)");
-  query.bindAll(scope.restaurantId, scope.date, scope.mealPeriodId, scope.categoryId);
+      "(SELECT id FROM dining_tables WHERE category_id = ?4)) AND r.status IN (?5, ?6, ?7)");
+  query.bindAll(scope.restaurantId, scope.date, scope.mealPeriodId, scope.categoryId,
+                status::kBooked, status::kSeated, status::kCompleted);
   while (query.step()) {
     const std::int64_t id = query.integer(1);
     const int status = static_cast<int>(query.integer(2));

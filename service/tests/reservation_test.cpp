@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <functional>
 
@@ -82,6 +83,37 @@ TEST_F(ReservationTest, TakenTableIsRefusedWith409AndNothingIsBooked) {
   EXPECT_EQ(reply.data()["tableIds"], json::array({tableId(riverside, "A01")}));
   EXPECT_EQ(daily().size(), before);
   EXPECT_TRUE(tableInSnapshot(riverside, dayKey(0), lunch, "A11")["reservations"].is_null());
+}
+
+TEST_F(ReservationTest, TableTakenBetweenCheckAndWriteGets409AndNothingIsBooked) {
+  // The trigger plays a writer outside the service that books the table
+  // after the service found it free and before the service's own row goes in.
+  sqlite3* database = nullptr;
+  ASSERT_EQ(sqlite3_open((dir() / "service.db").c_str(), &database), SQLITE_OK);
+  sqlite3_busy_timeout(database, 5000);
+  EXPECT_EQ(sqlite3_exec(database, R"sql(
+    CREATE TRIGGER another_writer BEFORE INSERT ON reservations
+    WHEN NEW.customer_name = '抢先的客人'
+    BEGIN
+      INSERT INTO reservations (booking_group_id, restaurant_id, table_id, meal_period_id,
+        reservation_date, reservation_time, customer_name, customer_phone, party_size, status,
+        created_at, updated_at)
+      VALUES (NEW.booking_group_id, NEW.restaurant_id, NEW.table_id, NEW.meal_period_id,
+        NEW.reservation_date, NEW.reservation_time, '另一位客人', NEW.customer_phone,
+        NEW.party_size, 1, NEW.created_at, NEW.updated_at);
+    END)sql",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(database);
+
+  const std::size_t before = daily().size();
+  json body = booking(tableId(riverside, "A08"));
+  body["customerName"] = "抢先的客人";
+  const Reply reply = api->post(kCreatePath, body);
+  EXPECT_EQ(reply.status, 409) << reply.text;
+  EXPECT_EQ(reply.code(), 409);
+  EXPECT_NE(reply.body["message"].get<std::string>().find("A08"), std::string::npos) << reply.text;
+  EXPECT_EQ(daily().size(), before);
 }
 
 TEST_F(ReservationTest, SameTableIsFreeInAnotherMealPeriodOrDate) {
