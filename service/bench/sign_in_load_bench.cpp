@@ -43,9 +43,9 @@ struct Desk {
 
 Desk deskOf(ApiClient& booker, const json& profile) {
   Desk desk;
-  const json& store = profile["restaurants"][0];
-  desk.restaurantId = store["id"].get<std::int64_t>();
-  for (const auto& period : store["mealPeriods"]) {
+  const json& restaurant = profile["restaurants"][0];
+  desk.restaurantId = restaurant["id"].get<std::int64_t>();
+  for (const auto& period : restaurant["mealPeriods"]) {
     if (period["is_default"].get<bool>()) desk.mealPeriodId = period["meal_period_id"];
   }
   const Reply tables = booker.get(

@@ -1,5 +1,5 @@
 // Measures the latency of the desk's snapshot call (all areas with their
-// tables for one date and meal period) for a store of 200 tables, with 1 and
+// tables for one date and meal period) for a restaurant of 200 tables, with 1 and
 // 8 concurrent keep-alive clients on loopback. Prints p50 and p99.
 #include <algorithm>
 #include <chrono>
@@ -32,7 +32,7 @@ std::string randomPassword() {
   return "bench-" + std::to_string(device()) + std::to_string(device());
 }
 
-// One store of kAreas x kTablesPerArea tables; every other table holds a
+// One restaurant of kAreas x kTablesPerArea tables; every other table holds a
 // reservation today, in the three statuses that show on the board.
 json benchSeed(const std::string& password) {
   json areas = json::array();
@@ -139,14 +139,14 @@ int main() {
     std::fprintf(stderr, "%s\n", profile.error().c_str());
     return 1;
   }
-  const auto& store = (*profile)["restaurants"][0];
+  const auto& restaurant = (*profile)["restaurants"][0];
   const std::string target =
-      std::string(kSnapshotPath) + "?restaurantId=" + std::to_string(store["id"].get<long>()) +
+      std::string(kSnapshotPath) + "?restaurantId=" + std::to_string(restaurant["id"].get<long>()) +
       "&date=" + sevaro::bench::dayKey(0) +
-      "&mealPeriodId=" + std::to_string(store["mealPeriods"][0]["meal_period_id"].get<long>());
+      "&mealPeriodId=" + std::to_string(restaurant["mealPeriods"][0]["meal_period_id"].get<long>());
 
   std::printf("snapshot call GET %s\n", kSnapshotPath);
-  std::printf("store of %d tables in %d areas, %d of them holding a reservation\n",
+  std::printf("restaurant of %d tables in %d areas, %d of them holding a reservation\n",
               kAreas * kTablesPerArea, kAreas, kAreas * kTablesPerArea / 2);
   std::printf("%-8s %-9s %-8s %-8s %-8s %-8s\n", "clients", "requests", "p50 ms", "p99 ms",
               "max ms", "req/s");

@@ -71,7 +71,7 @@ Result<std::string> notes(const std::string& raw) {
 
 }  // namespace
 
-Result<NewBooking> parseNewBooking(const nlohmann::json& body) {
+Result<NewReservation> parseNewReservation(const nlohmann::json& body) {
   // Shape first, so a request with several problems always gets the 400.
   auto restaurantId = input::requiredId(body, "restaurantId");
   if (!restaurantId) return std::unexpected(restaurantId.error());
@@ -94,34 +94,34 @@ Result<NewBooking> parseNewBooking(const nlohmann::json& body) {
   auto sendSms = input::optionalBool(body, "sendSms");
   if (!sendSms) return std::unexpected(sendSms.error());
 
-  NewBooking booking;
-  booking.restaurantId = *restaurantId;
-  booking.tableIds = std::move(*tableIds);
-  if (booking.tableIds.size() > validation::kMaxTablesPerBooking) {
+  NewReservation reservation;
+  reservation.restaurantId = *restaurantId;
+  reservation.tableIds = std::move(*tableIds);
+  if (reservation.tableIds.size() > validation::kMaxTablesPerReservation) {
     return std::unexpected(invalidValue("一次最多预订 50 张桌台", "tableId"));
   }
-  booking.mealPeriodId = *mealPeriodId;
-  booking.sendSms = sendSms->value_or(false);
+  reservation.mealPeriodId = *mealPeriodId;
+  reservation.sendSms = sendSms->value_or(false);
 
   auto checkedName = customerName(*name);
   if (!checkedName) return std::unexpected(checkedName.error());
-  booking.customerName = std::move(*checkedName);
+  reservation.customerName = std::move(*checkedName);
   auto checkedPhone = customerPhone(*phone);
   if (!checkedPhone) return std::unexpected(checkedPhone.error());
-  booking.customerPhone = std::move(*checkedPhone);
+  reservation.customerPhone = std::move(*checkedPhone);
   auto checkedDate = reservationDate(*date);
   if (!checkedDate) return std::unexpected(checkedDate.error());
-  booking.date = std::move(*checkedDate);
+  reservation.date = std::move(*checkedDate);
   auto checkedTime = arrivalTime(*time);
   if (!checkedTime) return std::unexpected(checkedTime.error());
-  booking.time = std::move(*checkedTime);
+  reservation.time = std::move(*checkedTime);
   auto checkedSize = partySize(*size);
   if (!checkedSize) return std::unexpected(checkedSize.error());
-  booking.partySize = *checkedSize;
+  reservation.partySize = *checkedSize;
   auto checkedNotes = notes(remark->value_or(""));
   if (!checkedNotes) return std::unexpected(checkedNotes.error());
-  booking.notes = std::move(*checkedNotes);
-  return booking;
+  reservation.notes = std::move(*checkedNotes);
+  return reservation;
 }
 
 Result<Changes> parseChanges(const nlohmann::json& body) {

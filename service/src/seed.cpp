@@ -5,9 +5,9 @@
 #include <set>
 #include <sstream>
 
-#include "booking_rows.hpp"
 #include "clock.hpp"
 #include "crypto.hpp"
+#include "reservation_rows.hpp"
 #include "reservation_status.hpp"
 #include "validation.hpp"
 
@@ -78,7 +78,7 @@ Seed parse(const json& document) {
 
 std::optional<std::string> checkRestaurant(const Restaurant& restaurant,
                                            const std::set<std::string>& phones) {
-  const std::string where = "store \"" + restaurant.name + "\": ";
+  const std::string where = "restaurant \"" + restaurant.name + "\": ";
   std::set<std::string> periods, tables;
   for (const auto& member : restaurant.staff) {
     if (!phones.contains(member.phone)) return where + "unknown account " + member.phone;
@@ -227,18 +227,18 @@ std::expected<void, std::string> Seeder::apply(db::Connection& connection) {
       std::vector<std::int64_t> reservedTables;
       for (const auto& table : reservation.tables) reservedTables.push_back(tableIds.at(table));
       const std::string date = clock::dateKeyFromToday(reservation.dayOffset);
-      booking_rows::write(connection, {.restaurantId = restaurantId,
-                                       .mealPeriodId = periodIds.at(reservation.mealPeriod),
-                                       .tableIds = reservedTables,
-                                       .date = date,
-                                       .time = reservation.time,
-                                       .customerName = reservation.customerName,
-                                       .customerPhone = reservation.customerPhone,
-                                       .partySize = reservation.partySize,
-                                       .notes = reservation.notes,
-                                       .status = reservation.status,
-                                       .createdBy = staffIds.at(reservation.createdBy),
-                                       .createdAt = createdAt});
+      reservation_rows::write(connection, {.restaurantId = restaurantId,
+                                           .mealPeriodId = periodIds.at(reservation.mealPeriod),
+                                           .tableIds = reservedTables,
+                                           .date = date,
+                                           .time = reservation.time,
+                                           .customerName = reservation.customerName,
+                                           .customerPhone = reservation.customerPhone,
+                                           .partySize = reservation.partySize,
+                                           .notes = reservation.notes,
+                                           .status = reservation.status,
+                                           .createdBy = staffIds.at(reservation.createdBy),
+                                           .createdAt = createdAt});
     }
   }
   return {};

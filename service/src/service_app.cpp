@@ -9,7 +9,7 @@
 #include <memory>
 #include <thread>
 
-#include "captcha_store.hpp"
+#include "captcha_issuer.hpp"
 #include "connection_watch.hpp"
 #include "cors.hpp"
 #include "database.hpp"
@@ -140,7 +140,7 @@ int runService(const Options& options) {
     return kExitFailure;
   }
   const CorsPolicy cors(options.allowedOrigins);
-  captcha::Store captchas(options.fixedCaptcha);
+  captcha::Issuer captchas(options.fixedCaptcha);
   sign_in::Guard signInLimits(options.signInLimits);
   sign_in::PasswordChecker passwords(sign_in::defaultCheckThreads());
   Injections injections;
@@ -148,7 +148,9 @@ int runService(const Options& options) {
   routes::addAuth(
       router,
       {.pool = *pool, .captchas = captchas, .limits = signInLimits, .passwords = passwords});
-  routes::addDesk(router);
+  routes::addRestaurants(router);
+  routes::addReservations(router);
+  routes::addTables(router);
   if (options.testControls) {
     routes::addTestControls(router, seeder.get(), injections, signInLimits);
   }

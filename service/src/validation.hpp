@@ -12,7 +12,7 @@ inline constexpr std::int64_t kMaxPartySize = 50;
 inline constexpr std::size_t kMaxCustomerNameChars = 50;
 inline constexpr std::size_t kMaxNotesChars = 200;
 inline constexpr std::size_t kMaxRealNameChars = 20;
-inline constexpr std::size_t kMaxTablesPerBooking = 50;
+inline constexpr std::size_t kMaxTablesPerReservation = 50;
 // Reservations may be made from yesterday (a dialog opened before midnight)
 // to two years ahead.
 inline constexpr int kReservableDaysBefore = 1;

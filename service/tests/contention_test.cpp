@@ -36,7 +36,7 @@ TEST_F(ContentionTest, BookingsSucceedWhileOtherClientsFailSignIns) {
       while (!stop) {
         const Reply captcha = other.get("/api/v1/desktop/auth/captcha");
         if (captcha.code() != 0) continue;
-        other.post("/api/v1/desktop/auth/login", {{"phone", kOneStorePhone},
+        other.post("/api/v1/desktop/auth/login", {{"phone", kOneRestaurantPhone},
                                                   {"password", "not-the-password"},
                                                   {"captchaId", captcha.data()["captchaId"]},
                                                   {"captchaCode", kTestCaptcha}});
@@ -52,7 +52,8 @@ TEST_F(ContentionTest, BookingsSucceedWhileOtherClientsFailSignIns) {
   const std::vector<std::string> tables = {"A08", "A09", "A10", "A11"};
   for (int i = 0; i < kBookings; ++i) {
     SCOPED_TRACE(i);
-    json body = booking(tableId(riverside, tables[static_cast<std::size_t>(i) % tables.size()]));
+    json body =
+        reservationBody(tableId(riverside, tables[static_cast<std::size_t>(i) % tables.size()]));
     body["reservationDate"] = dayKey(2 + i / static_cast<int>(tables.size()));
     const Reply reply = booker.post("/api/v1/desktop/reservations", body);
     EXPECT_EQ(reply.status, 200) << reply.text;

@@ -87,7 +87,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(RequestLimitsTest, ChunkedBodyWithinTheLimitIsRead) {
   RawConnection connection = connect();
-  const std::string body = booking(tableId(riverside, "A08")).dump();
+  const std::string body = reservationBody(tableId(riverside, "A08")).dump();
   ASSERT_TRUE(connection.send(head("POST", kCreatePath, api->token(), kChunked) +
                               chunk(body.substr(0, 10)) + chunk(body.substr(10)) + "0\r\n\r\n"));
   const std::string answer = connection.receiveAnswer(kAnswerWait);

@@ -25,7 +25,7 @@ class ReservationTest : public DeskTest {
   json outbox() { return client().get("/__test/sms").body["list"]; }
   // Creates a lunch reservation today on the named riverside table; its id.
   std::int64_t book(const std::string& table) {
-    const Reply reply = api->post(kCreatePath, booking(tableId(riverside, table)));
+    const Reply reply = api->post(kCreatePath, reservationBody(tableId(riverside, table)));
     if (reply.code() != 0) throw std::runtime_error("booking failed: " + reply.text);
     return reply.data()["ids"][0].get<std::int64_t>();
   }
@@ -38,7 +38,7 @@ class ReservationTest : public DeskTest {
 };
 
 TEST_F(ReservationTest, BookingOneTableShowsOnTheBoard) {
-  const json body = booking(tableId(riverside, "A08"));
+  const json body = reservationBody(tableId(riverside, "A08"));
   const Reply reply = api->post(kCreatePath, body);
   ASSERT_EQ(reply.code(), 0) << reply.text;
   ASSERT_EQ(reply.data()["ids"].size(), 1u);
@@ -59,7 +59,7 @@ TEST_F(ReservationTest, BookingSeveralTablesMakesOneRowEachInOneGroup) {
   // Ids may come as numbers or numeric strings; a repeated id counts once.
   const auto a09 = tableId(riverside, "A09");
   const auto a10 = tableId(riverside, "A10");
-  json body = booking(json::array({std::to_string(a09), a10, a09}));
+  json body = reservationBody(json::array({std::to_string(a09), a10, a09}));
   body["restaurantId"] = std::to_string(riverside);
   body["mealPeriodId"] = std::to_string(lunch);
   const Reply reply = api->post(kCreatePath, body);
@@ -76,7 +76,8 @@ TEST_F(ReservationTest, BookingSeveralTablesMakesOneRowEachInOneGroup) {
 TEST_F(ReservationTest, TakenTableIsRefusedWith409AndNothingIsBooked) {
   const std::size_t before = daily().size();
   const Reply reply = api->post(
-      kCreatePath, booking(json::array({tableId(riverside, "A11"), tableId(riverside, "A01")})));
+      kCreatePath,
+      reservationBody(json::array({tableId(riverside, "A11"), tableId(riverside, "A01")})));
   EXPECT_EQ(reply.status, 409) << reply.text;
   EXPECT_EQ(reply.code(), 409);
   EXPECT_NE(reply.body["message"].get<std::string>().find("A01"), std::string::npos) << reply.text;
@@ -107,7 +108,7 @@ TEST_F(ReservationTest, TableTakenBetweenCheckAndWriteGets409AndNothingIsBooked)
   sqlite3_close(database);
 
   const std::size_t before = daily().size();
-  json body = booking(tableId(riverside, "A08"));
+  json body = reservationBody(tableId(riverside, "A08"));
   body["customerName"] = "抢先的客人";
   const Reply reply = api->post(kCreatePath, body);
   EXPECT_EQ(reply.status, 409) << reply.text;
@@ -118,7 +119,7 @@ TEST_F(ReservationTest, TableTakenBetweenCheckAndWriteGets409AndNothingIsBooked)
 
 TEST_F(ReservationTest, SameTableIsFreeInAnotherMealPeriodOrDate) {
   // A01 is booked for lunch and dinner today and for lunch tomorrow; tomorrow's dinner is free.
-  json body = booking(tableId(riverside, "A01"));
+  json body = reservationBody(tableId(riverside, "A01"));
   body["mealPeriodId"] = dinner;
   body["reservationDate"] = dayKey(1);
   EXPECT_EQ(api->post(kCreatePath, body).code(), 0);
@@ -128,16 +129,16 @@ TEST_F(ReservationTest, SameTableIsFreeInAnotherMealPeriodOrDate) {
 TEST_F(ReservationTest, CancelledOrCompletedReservationReleasesItsTable) {
   const auto a12 = tableId(riverside, "A12");
   const std::int64_t first = book("A12");
-  EXPECT_EQ(api->post(kCreatePath, booking(a12)).status, 409);
+  EXPECT_EQ(api->post(kCreatePath, reservationBody(a12)).status, 409);
   ASSERT_EQ(api->send("PUT", reservationPath(first, "cancel"), "").code(), 0);
-  const Reply second = api->post(kCreatePath, booking(a12));
+  const Reply second = api->post(kCreatePath, reservationBody(a12));
   ASSERT_EQ(second.code(), 0) << second.text;
   const auto secondId = second.data()["ids"][0].get<std::int64_t>();
 
   ASSERT_EQ(api->send("PUT", reservationPath(secondId, "check-in"), "").code(), 0);
   ASSERT_EQ(api->send("PUT", reservationPath(secondId, "complete"), "").code(), 0);
   EXPECT_EQ(tableInSnapshot(riverside, dayKey(0), lunch, "A12")["reservations"]["id"], secondId);
-  const Reply third = api->post(kCreatePath, booking(a12));
+  const Reply third = api->post(kCreatePath, reservationBody(a12));
   ASSERT_EQ(third.code(), 0) << third.text;
   // The new booking shows instead of the completed one.
   EXPECT_EQ(tableInSnapshot(riverside, dayKey(0), lunch, "A12")["reservations"]["id"],
@@ -155,7 +156,7 @@ class CreateRefusalTest : public ReservationTest,
                           public ::testing::WithParamInterface<CreateRefusal> {};
 
 TEST_P(CreateRefusalTest, IsRefusedAndWritesNothing) {
-  json body = booking(tableId(riverside, "A13"));
+  json body = reservationBody(tableId(riverside, "A13"));
   body["sendSms"] = true;
   GetParam().edit(body, *this);
   const std::size_t before = daily().size();
@@ -213,18 +214,18 @@ INSTANTIATE_TEST_SUITE_P(
                       [](json& b, DeskTest&) { b["reservationTime"] = "9:30"; }, 200, 2001},
         CreateRefusal{"NotesTooLong",
                       [](json& b, DeskTest&) { b["notes"] = std::string(201, 'n'); }, 200, 2001},
-        CreateRefusal{"MealPeriodOfAnotherStore",
+        CreateRefusal{"MealPeriodOfAnotherRestaurant",
                       [](json& b, DeskTest& d) { b["mealPeriodId"] = d.lakesideAllDay; }, 200,
                       2001},
-        CreateRefusal{"TableOfAnotherOwnStore",
+        CreateRefusal{"TableOfAnotherOwnRestaurant",
                       [](json& b, DeskTest& d) { b["tableId"] = d.tableId(d.lakeside, "H01"); },
                       200, 2001},
-        CreateRefusal{"TableOfAForeignStore",
+        CreateRefusal{"TableOfAForeignRestaurant",
                       [](json& b, DeskTest& d) { b["tableId"] = d.tableId(d.teahouse, "S02"); },
                       403, 403},
         CreateRefusal{"UnknownTable", [](json& b, DeskTest&) { b["tableId"] = 999999; }, 403, 403},
-        CreateRefusal{"ForeignStore", [](json& b, DeskTest& d) { b["restaurantId"] = d.teahouse; },
-                      403, 403},
+        CreateRefusal{"ForeignRestaurant",
+                      [](json& b, DeskTest& d) { b["restaurantId"] = d.teahouse; }, 403, 403},
         CreateRefusal{"PhoneMissing", [](json& b, DeskTest&) { b.erase("customerPhone"); }, 400,
                       400},
         CreateRefusal{"TableMissing", [](json& b, DeskTest&) { b.erase("tableId"); }, 400, 400},
@@ -241,7 +242,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ReservationTest, TextsAreTrimmedOfUnicodeBlanksAndRemarksKeepTheirLines) {
-  json body = booking(tableId(riverside, "A08"));
+  json body = reservationBody(tableId(riverside, "A08"));
   body["customerName"] = "\u3000\u200B 张三\u00A0\uFEFF\t";
   body["notes"] = "\u3000第一行\n第二行\u200B";
   const Reply reply = api->post(kCreatePath, body);
@@ -254,7 +255,7 @@ TEST_F(ReservationTest, TextsAreTrimmedOfUnicodeBlanksAndRemarksKeepTheirLines) 
 TEST_F(ReservationTest, DatesFromYesterdayToTwoYearsAheadAreBooked) {
   for (const int day : {-1, 730}) {
     SCOPED_TRACE(day);
-    json body = booking(tableId(riverside, "A08"));
+    json body = reservationBody(tableId(riverside, "A08"));
     body["reservationDate"] = dayKey(day);
     const Reply reply = api->post(kCreatePath, body);
     EXPECT_EQ(reply.code(), 0) << reply.text;
@@ -271,7 +272,7 @@ TEST_F(ReservationTest, MalformedBodyGets400) {
 }
 
 TEST_F(ReservationTest, SmsNoticeGoesToTheOutbox) {
-  json body = booking(json::array({tableId(riverside, "A14"), tableId(riverside, "A15")}));
+  json body = reservationBody(json::array({tableId(riverside, "A14"), tableId(riverside, "A15")}));
   body["sendSms"] = true;
   ASSERT_EQ(api->post(kCreatePath, body).code(), 0);
   const json messages = outbox();
@@ -320,7 +321,7 @@ TEST_F(ReservationTest, UpdateRefusalsChangeNothing) {
   const std::int64_t id = book("A16");
   const std::int64_t cancelled = book("W14");
   ASSERT_EQ(api->send("PUT", reservationPath(cancelled, "cancel"), "").code(), 0);
-  ApiClient teahouseStaff = signedIn(kOneStorePhone);
+  ApiClient teahouseStaff = signedIn(kOneRestaurantPhone);
   const auto foreign =
       teahouseStaff
           .get("/api/v1/desktop/reservations/daily?restaurantId=" + std::to_string(teahouse) +
@@ -417,7 +418,7 @@ INSTANTIATE_TEST_SUITE_P(Steps, TransitionTest,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ReservationTest, StepsOnForeignUnknownOrMalformedIdsAreRefused) {
-  ApiClient teahouseStaff = signedIn(kOneStorePhone);
+  ApiClient teahouseStaff = signedIn(kOneRestaurantPhone);
   const auto foreign =
       teahouseStaff
           .get("/api/v1/desktop/reservations/daily?restaurantId=" + std::to_string(teahouse) +
