@@ -1,10 +1,9 @@
 // Measures the latency of the desk's snapshot call (all areas with their
-// tables for one date and meal period) for a store of 200 tables, with 1 and
+// tables for one date and meal period) for a restaurant of 200 tables, with 1 and
 // 8 concurrent keep-alive clients on loopback. Prints p50 and p99.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <ctime>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <random>
@@ -13,6 +12,7 @@
 #include <vector>
 
 #include "api_client.hpp"
+#include "latency_figures.hpp"
 #include "service_process.hpp"
 
 namespace {
@@ -32,7 +32,7 @@ std::string randomPassword() {
   return "bench-" + std::to_string(device()) + std::to_string(device());
 }
 
-// One store of kAreas x kTablesPerArea tables; every other table holds a
+// One restaurant of kAreas x kTablesPerArea tables; every other table holds a
 // reservation today, in the three statuses that show on the board.
 json benchSeed(const std::string& password) {
   json areas = json::array();
@@ -115,20 +115,6 @@ RunResult measure(int port, const std::string& token, const std::string& target,
   return result;
 }
 
-std::string todayKey() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  char text[16];
-  std::strftime(text, sizeof text, "%Y-%m-%d", &local);
-  return text;
-}
-
-double percentile(const std::vector<double>& sorted, double fraction) {
-  const auto index = static_cast<std::size_t>(fraction * static_cast<double>(sorted.size() - 1));
-  return sorted[index];
-}
-
 }  // namespace
 
 int main() {
@@ -153,14 +139,14 @@ int main() {
     std::fprintf(stderr, "%s\n", profile.error().c_str());
     return 1;
   }
-  const auto& store = (*profile)["restaurants"][0];
+  const auto& restaurant = (*profile)["restaurants"][0];
   const std::string target =
-      std::string(kSnapshotPath) + "?restaurantId=" + std::to_string(store["id"].get<long>()) +
-      "&date=" + todayKey() +
-      "&mealPeriodId=" + std::to_string(store["mealPeriods"][0]["meal_period_id"].get<long>());
+      std::string(kSnapshotPath) + "?restaurantId=" + std::to_string(restaurant["id"].get<long>()) +
+      "&date=" + sevaro::bench::dayKey(0) +
+      "&mealPeriodId=" + std::to_string(restaurant["mealPeriods"][0]["meal_period_id"].get<long>());
 
   std::printf("snapshot call GET %s\n", kSnapshotPath);
-  std::printf("store of %d tables in %d areas, %d of them holding a reservation\n",
+  std::printf("restaurant of %d tables in %d areas, %d of them holding a reservation\n",
               kAreas * kTablesPerArea, kAreas, kAreas * kTablesPerArea / 2);
   std::printf("%-8s %-9s %-8s %-8s %-8s %-8s\n", "clients", "requests", "p50 ms", "p99 ms",
               "max ms", "req/s");
@@ -169,10 +155,10 @@ int main() {
   for (const int clients : {1, 8}) {
     const RunResult run = measure(service->port(), client.token(), target, clients);
     failures += run.failures;
-    const double p99 = percentile(run.latenciesMs, 0.99);
+    const double p99 = sevaro::bench::percentile(run.latenciesMs, 0.99);
     if (clients == 8) p99AtEight = p99;
     std::printf("%-8d %-9zu %-8.2f %-8.2f %-8.2f %-8.0f\n", clients, run.latenciesMs.size(),
-                percentile(run.latenciesMs, 0.50), p99, run.latenciesMs.back(),
+                sevaro::bench::percentile(run.latenciesMs, 0.50), p99, run.latenciesMs.back(),
                 static_cast<double>(run.latenciesMs.size()) / run.seconds);
   }
   std::printf("goal p99 < 10 ms at 8 clients: %s (%.2f ms)\n", p99AtEight < 10 ? "met" : "NOT met",

@@ -12,6 +12,7 @@ namespace sevaro {
 inline constexpr int kCodeCaptchaWrong = 1001;
 inline constexpr int kCodeCaptchaExpired = 1002;
 inline constexpr int kCodeBadCredentials = 1003;
+inline constexpr int kCodeTooManyAttempts = 1004;
 inline constexpr int kCodeInvalidValue = 2001;
 
 struct ApiError {

@@ -1,5 +1,6 @@
+#include <string>
+
 #include "api_error.hpp"
-#include "crypto.hpp"
 #include "json_input.hpp"
 #include "routes.hpp"
 #include "sessions.hpp"
@@ -11,11 +12,31 @@ namespace {
 
 using nlohmann::json;
 
-Result<json> login(Call& call, captcha::Store& captchas) {
-  auto body = input::parseObject(call.request.body);
+// "15 分钟" or, below a minute, "40 秒".
+std::string waitText(std::chrono::seconds wait) {
+  if (wait < std::chrono::minutes(1)) return std::to_string(wait.count()) + " 秒";
+  return std::to_string(std::chrono::ceil<std::chrono::minutes>(wait).count()) + " 分钟";
+}
+
+ApiError tooManyAttempts(const std::string& what, std::chrono::seconds wait) {
+  ApiError error = businessError(kCodeTooManyAttempts, what + "，请 " + waitText(wait) + "后再试");
+  error.data = {{"retryAfterSeconds", wait.count()}};
+  return error;
+}
+
+std::optional<staff::Credentials> findAccount(db::ConnectionPool& pool, const std::string& phone) {
+  auto connection = pool.acquire();
+  db::Transaction transaction(*connection, db::TransactionMode::Read);
+  return staff::findByPhone(*connection, phone);
+}
+
+// The password is checked outside any transaction: the check takes long and
+// must hold neither a pooled connection nor the write lock meanwhile.
+Result<json> login(Call& call, const AuthServices& services) {
+  auto body = input::parseObject(call.body);
   if (!body) return std::unexpected(body.error());
-  auto phone = input::requiredString(*body, "phone");
-  if (!phone) return std::unexpected(phone.error());
+  auto phoneText = input::requiredString(*body, "phone");
+  if (!phoneText) return std::unexpected(phoneText.error());
   auto password = input::requiredString(*body, "password");
   if (!password) return std::unexpected(password.error());
   auto captchaId = input::requiredString(*body, "captchaId");
@@ -29,33 +50,56 @@ Result<json> login(Call& call, captcha::Store& captchas) {
     }
   }
 
-  switch (captchas.consume(*captchaId, validation::trimmed(*captchaCode))) {
+  const std::string phone = validation::trimmed(*phoneText);
+  const std::string& client = call.request.remote_addr;
+  if (const auto wait = services.limits.beginAttempt(phone, client)) {
+    return std::unexpected(tooManyAttempts("登录失败次数过多", *wait));
+  }
+  switch (services.captchas.consume(*captchaId, validation::trimmed(*captchaCode))) {
     case captcha::Verdict::Accepted:
       break;
     case captcha::Verdict::Wrong:
+      services.limits.withdrawAttempt(phone, client);
       return std::unexpected(businessError(kCodeCaptchaWrong, "验证码错误，请重新输入"));
     case captcha::Verdict::Expired:
     case captcha::Verdict::Unknown:
+      services.limits.withdrawAttempt(phone, client);
       return std::unexpected(businessError(kCodeCaptchaExpired, "验证码已失效，请刷新后重试"));
   }
 
-  db::Connection& database = *call.database;
-  const auto account = staff::findByPhone(database, validation::trimmed(*phone));
-  if (!account || !crypto::verifyPassword(account->passwordHash, *password)) {
+  const auto account = findAccount(services.pool, phone);
+  const auto storedHash = account ? std::optional(account->passwordHash) : std::nullopt;
+  if (!services.passwords.matches(storedHash, *password)) {
     return std::unexpected(businessError(kCodeBadCredentials, "手机号或密码错误"));
   }
-  json result = staff::profile(database, account->id);
-  result["token"] = sessions::create(database, account->id);
+  services.limits.succeeded(phone, client);
+
+  auto connection = services.pool.acquire();
+  db::Transaction transaction(*connection, db::TransactionMode::Write);
+  json result = staff::profile(*connection, account->id);
+  result["token"] = sessions::create(*connection, account->id);
+  transaction.commit();
   return result;
 }
 
+Result<json> captchaFor(Call& call, const AuthServices& services) {
+  if (const auto wait = services.limits.issueCaptcha(call.request.remote_addr)) {
+    return std::unexpected(tooManyAttempts("获取验证码过于频繁", *wait));
+  }
+  auto issued = services.captchas.issue();
+  return json{{"captchaId", issued.id}, {"captchaBase64", issued.imageDataUrl}};
+}
+
 Result<json> updateRealName(Call& call) {
-  auto body = input::parseObject(call.request.body);
+  auto body = input::parseObject(call.body);
   if (!body) return std::unexpected(body.error());
   auto name = input::requiredString(*body, "realName");
   if (!name) return std::unexpected(name.error());
   const std::string realName = validation::trimmed(*name);
   if (realName.empty()) return std::unexpected(invalidValue("姓名不能为空", "realName"));
+  if (validation::hasControlCharacter(realName, validation::LineBreaks::Refused)) {
+    return std::unexpected(invalidValue("姓名不能包含控制字符", "realName"));
+  }
   if (validation::characterCount(realName) > validation::kMaxRealNameChars) {
     return std::unexpected(invalidValue("姓名不能超过 20 个字", "realName"));
   }
@@ -65,13 +109,11 @@ Result<json> updateRealName(Call& call) {
 
 }  // namespace
 
-void addAuth(Router& router, captcha::Store& captchas) {
-  router.get("/api/v1/desktop/auth/captcha", kWithoutDatabase, [&captchas](Call&) -> Result<json> {
-    auto issued = captchas.issue();
-    return json{{"captchaId", issued.id}, {"captchaBase64", issued.imageDataUrl}};
-  });
-  router.post("/api/v1/desktop/auth/login", kPublic,
-              [&captchas](Call& call) { return login(call, captchas); });
+void addAuth(Router& router, const AuthServices& services) {
+  router.get("/api/v1/desktop/auth/captcha", kWithoutDatabase,
+             [services](Call& call) { return captchaFor(call, services); });
+  router.post("/api/v1/desktop/auth/login", kWithoutDatabase,
+              [services](Call& call) { return login(call, services); });
   router.get("/api/v1/desktop/auth/me", kSignedIn, [](Call& call) -> Result<json> {
     return staff::profile(*call.database, call.staffId);
   });

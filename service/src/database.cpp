@@ -41,6 +41,9 @@ bool Query::step() {
   const int status = sqlite3_step(statement_);
   if (status == SQLITE_ROW) return true;
   if (status == SQLITE_DONE) return false;
+  if (sqlite3_extended_errcode(connection_) == SQLITE_CONSTRAINT_UNIQUE) {
+    throw UniqueViolation(std::string("step: ") + sqlite3_errmsg(connection_));
+  }
   fail(connection_, "step");
 }
 
@@ -85,7 +88,7 @@ Connection Connection::open(const std::filesystem::path& path) {
 Connection::Connection(sqlite3* handle) : handle_(handle) {}
 
 Connection::Connection(Connection&& other) noexcept
-    : handle_(other.handle_), statements_(std::move(other.statements_)) {
+    : handle_(other.handle_), writers_(other.writers_), statements_(std::move(other.statements_)) {
   other.handle_ = nullptr;
 }
 
@@ -122,6 +125,9 @@ std::int64_t Connection::lastInsertId() const { return sqlite3_last_insert_rowid
 int Connection::changes() const { return sqlite3_changes(handle_); }
 
 Transaction::Transaction(Connection& connection, TransactionMode mode) : connection_(connection) {
+  if (mode == TransactionMode::Write && connection_.writerLock()) {
+    writer_ = std::unique_lock(*connection_.writerLock());
+  }
   connection_.execute(mode == TransactionMode::Write ? "BEGIN IMMEDIATE" : "BEGIN");
 }
 
@@ -137,11 +143,13 @@ Transaction::~Transaction() {
 void Transaction::commit() {
   connection_.execute("COMMIT");
   open_ = false;
+  if (writer_.owns_lock()) writer_.unlock();
 }
 
 ConnectionPool::ConnectionPool(const std::filesystem::path& path, std::size_t size) {
   for (std::size_t i = 0; i < size; ++i) {
     idle_.push_back(std::make_unique<Connection>(Connection::open(path)));
+    idle_.back()->shareWriterLock(writers_);
   }
 }
 

@@ -25,6 +25,12 @@ class Error : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// A write that would break a UNIQUE constraint: another row already holds the key.
+class UniqueViolation : public Error {
+ public:
+  using Error::Error;
+};
+
 struct Null {};
 
 class Connection;
@@ -80,6 +86,12 @@ class Connection {
   Connection(const Connection&) = delete;
   ~Connection();
 
+  // Write transactions of every connection that shares `writers` take it
+  // first, so that writers of this process queue here in order instead of
+  // polling SQLite's lock.
+  void shareWriterLock(std::mutex& writers) { writers_ = &writers; }
+  std::mutex* writerLock() const { return writers_; }
+
   // Runs one or more statements without parameters (schema, pragmas).
   void execute(const std::string& sql);
   // A query over a statement prepared once per connection and reused.
@@ -93,6 +105,7 @@ class Connection {
     void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
   };
   sqlite3* handle_;
+  std::mutex* writers_ = nullptr;
   std::unordered_map<std::string, std::unique_ptr<sqlite3_stmt, StatementDeleter>> statements_;
 };
 
@@ -101,7 +114,8 @@ enum class TransactionMode {
   Write,  // immediate: takes the write lock up front so checks and writes cannot interleave
 };
 
-// Rolls back unless committed.
+// Rolls back unless committed. A write transaction holds the connection's
+// writer lock (when it shares one) until it ends.
 class Transaction {
  public:
   Transaction(Connection& connection, TransactionMode mode);
@@ -111,12 +125,14 @@ class Transaction {
   void commit();
 
  private:
+  std::unique_lock<std::mutex> writer_;
   Connection& connection_;
   bool open_ = true;
 };
 
 // A fixed set of connections to one database file, handed out one request at
-// a time. The lease gives the connection back when it goes away.
+// a time, whose write transactions take turns on one writer lock. The lease
+// gives the connection back when it goes away.
 class ConnectionPool {
  public:
   ConnectionPool(const std::filesystem::path& path, std::size_t size);
@@ -139,6 +155,7 @@ class ConnectionPool {
 
  private:
   void giveBack(std::unique_ptr<Connection> connection);
+  std::mutex writers_;
   std::mutex mutex_;
   std::condition_variable available_;
   std::vector<std::unique_ptr<Connection>> idle_;

@@ -11,15 +11,23 @@ namespace sevaro {
 namespace {
 
 constexpr std::size_t kMaxFixedCaptchaLength = 8;
+constexpr std::size_t kMaxLimit = 1'000'000'000;
 
 enum class Kind { Value, Repeated, Flag };
 
 const std::map<std::string, Kind, std::less<>> kKnownOptions = {
-    {"--port", Kind::Value},         {"--db", Kind::Value},
-    {"--cert", Kind::Value},         {"--key", Kind::Value},
-    {"--seed", Kind::Value},         {"--allow-origin", Kind::Repeated},
-    {"--updates-dir", Kind::Value},  {"--fixed-captcha", Kind::Value},
+    {"--port", Kind::Value},
+    {"--db", Kind::Value},
+    {"--cert", Kind::Value},
+    {"--key", Kind::Value},
+    {"--seed", Kind::Value},
+    {"--allow-origin", Kind::Repeated},
+    {"--updates-dir", Kind::Value},
+    {"--fixed-captcha", Kind::Value},
     {"--test-controls", Kind::Flag},
+    {"--sign-in-failures-per-phone", Kind::Value},
+    {"--sign-in-failures-per-client", Kind::Value},
+    {"--captchas-per-minute", Kind::Value},
 };
 
 std::expected<int, std::string> parsePort(const std::string& text) {
@@ -29,6 +37,17 @@ std::expected<int, std::string> parsePort(const std::string& text) {
     return std::unexpected("--port must be a number from 0 to 65535, got \"" + text + "\"");
   }
   return port;
+}
+
+std::expected<std::size_t, std::string> parseLimit(const std::string& option,
+                                                   const std::string& text) {
+  std::size_t limit = 0;
+  const auto [end, status] = std::from_chars(text.data(), text.data() + text.size(), limit);
+  if (status != std::errc() || end != text.data() + text.size() || limit < 1 || limit > kMaxLimit) {
+    return std::unexpected(option + " must be a number from 1 to " + std::to_string(kMaxLimit) +
+                           ", got \"" + text + "\"");
+  }
+  return limit;
 }
 
 std::expected<std::filesystem::path, std::string> readableFile(const std::string& option,
@@ -74,6 +93,9 @@ std::string usageText() {
   return "usage: sevaro-service --port N --db FILE --cert PEM --key PEM [--seed FILE]\n"
          "                      [--allow-origin ORIGIN ...] [--updates-dir DIR]\n"
          "                      [--fixed-captcha CODE] [--test-controls]\n"
+         "                      [--sign-in-failures-per-phone N] [--sign-in-failures-per-client "
+         "N]\n"
+         "                      [--captchas-per-minute N]\n"
          "Serves the reservation API over HTTPS on 127.0.0.1:N (N = 0 picks a free port).\n";
 }
 
@@ -152,6 +174,18 @@ std::expected<Options, std::string> parseOptions(std::span<const std::string> ar
     options.fixedCaptcha = *code;
   }
   options.testControls = values.contains("--test-controls");
+
+  const std::pair<const char*, std::size_t*> limits[] = {
+      {"--sign-in-failures-per-phone", &options.signInLimits.failuresPerPhone},
+      {"--sign-in-failures-per-client", &options.signInLimits.failuresPerClient},
+      {"--captchas-per-minute", &options.signInLimits.captchasPerMinute},
+  };
+  for (const auto& [name, limit] : limits) {
+    if (!values.contains(name)) continue;
+    auto parsed = parseLimit(name, single(name));
+    if (!parsed) return std::unexpected(parsed.error());
+    *limit = *parsed;
+  }
   return options;
 }
 

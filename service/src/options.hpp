@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "sign_in_limits.hpp"
+
 namespace sevaro {
 
 struct Options {
@@ -20,6 +22,7 @@ struct Options {
   std::optional<std::filesystem::path> updatesDir;
   std::optional<std::string> fixedCaptcha;
   bool testControls = false;
+  sign_in::Limits signInLimits;
 };
 
 // Arguments without the program name. Fails with a message naming the problem.

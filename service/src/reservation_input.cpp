@@ -13,6 +13,9 @@ using validation::trimmed;
 Result<std::string> customerName(const std::string& raw) {
   std::string name = trimmed(raw);
   if (name.empty()) return std::unexpected(invalidValue("请填写客人称呼", "customerName"));
+  if (validation::hasControlCharacter(name, validation::LineBreaks::Refused)) {
+    return std::unexpected(invalidValue("客人称呼不能包含控制字符", "customerName"));
+  }
   if (characterCount(name) > validation::kMaxCustomerNameChars) {
     return std::unexpected(invalidValue("客人称呼不能超过 50 个字", "customerName"));
   }
@@ -35,6 +38,19 @@ Result<std::string> arrivalTime(const std::string& raw) {
   return time;
 }
 
+// A real calendar date from yesterday to kReservableDaysAhead days ahead.
+Result<std::string> reservationDate(const std::string& raw) {
+  if (!clock::parseDateKey(raw)) {
+    return std::unexpected(invalidValue("预订日期格式应为 YYYY-MM-DD", "reservationDate"));
+  }
+  // Date keys compare as text.
+  if (raw < clock::dateKeyFromToday(-validation::kReservableDaysBefore) ||
+      raw > clock::dateKeyFromToday(validation::kReservableDaysAhead)) {
+    return std::unexpected(invalidValue("只能预订今天起两年内的日期", "reservationDate"));
+  }
+  return raw;
+}
+
 Result<std::int64_t> partySize(std::int64_t size) {
   if (size < validation::kMinPartySize || size > validation::kMaxPartySize) {
     return std::unexpected(invalidValue("用餐人数应为 1 到 50 人", "partySize"));
@@ -44,6 +60,9 @@ Result<std::int64_t> partySize(std::int64_t size) {
 
 Result<std::string> notes(const std::string& raw) {
   std::string text = trimmed(raw);
+  if (validation::hasControlCharacter(text, validation::LineBreaks::Allowed)) {
+    return std::unexpected(invalidValue("备注不能包含控制字符", "notes"));
+  }
   if (characterCount(text) > validation::kMaxNotesChars) {
     return std::unexpected(invalidValue("备注不能超过 200 个字", "notes"));
   }
@@ -52,7 +71,7 @@ Result<std::string> notes(const std::string& raw) {
 
 }  // namespace
 
-Result<NewBooking> parseNewBooking(const nlohmann::json& body) {
+Result<NewReservation> parseNewReservation(const nlohmann::json& body) {
   // Shape first, so a request with several problems always gets the 400.
   auto restaurantId = input::requiredId(body, "restaurantId");
   if (!restaurantId) return std::unexpected(restaurantId.error());
@@ -75,35 +94,34 @@ Result<NewBooking> parseNewBooking(const nlohmann::json& body) {
   auto sendSms = input::optionalBool(body, "sendSms");
   if (!sendSms) return std::unexpected(sendSms.error());
 
-  NewBooking booking;
-  booking.restaurantId = *restaurantId;
-  booking.tableIds = std::move(*tableIds);
-  if (booking.tableIds.size() > validation::kMaxTablesPerBooking) {
+  NewReservation reservation;
+  reservation.restaurantId = *restaurantId;
+  reservation.tableIds = std::move(*tableIds);
+  if (reservation.tableIds.size() > validation::kMaxTablesPerReservation) {
     return std::unexpected(invalidValue("一次最多预订 50 张桌台", "tableId"));
   }
-  booking.mealPeriodId = *mealPeriodId;
-  booking.sendSms = sendSms->value_or(false);
+  reservation.mealPeriodId = *mealPeriodId;
+  reservation.sendSms = sendSms->value_or(false);
 
   auto checkedName = customerName(*name);
   if (!checkedName) return std::unexpected(checkedName.error());
-  booking.customerName = std::move(*checkedName);
+  reservation.customerName = std::move(*checkedName);
   auto checkedPhone = customerPhone(*phone);
   if (!checkedPhone) return std::unexpected(checkedPhone.error());
-  booking.customerPhone = std::move(*checkedPhone);
-  if (!clock::parseDateKey(*date)) {
-    return std::unexpected(invalidValue("预订日期格式应为 YYYY-MM-DD", "reservationDate"));
-  }
-  booking.date = *date;
+  reservation.customerPhone = std::move(*checkedPhone);
+  auto checkedDate = reservationDate(*date);
+  if (!checkedDate) return std::unexpected(checkedDate.error());
+  reservation.date = std::move(*checkedDate);
   auto checkedTime = arrivalTime(*time);
   if (!checkedTime) return std::unexpected(checkedTime.error());
-  booking.time = std::move(*checkedTime);
+  reservation.time = std::move(*checkedTime);
   auto checkedSize = partySize(*size);
   if (!checkedSize) return std::unexpected(checkedSize.error());
-  booking.partySize = *checkedSize;
+  reservation.partySize = *checkedSize;
   auto checkedNotes = notes(remark->value_or(""));
   if (!checkedNotes) return std::unexpected(checkedNotes.error());
-  booking.notes = std::move(*checkedNotes);
-  return booking;
+  reservation.notes = std::move(*checkedNotes);
+  return reservation;
 }
 
 Result<Changes> parseChanges(const nlohmann::json& body) {

@@ -13,7 +13,7 @@
 
 namespace sevaro::reservation_input {
 
-struct NewBooking {
+struct NewReservation {
   std::int64_t restaurantId = 0;
   std::vector<std::int64_t> tableIds;  // one reservation row per table
   std::string customerName;
@@ -36,7 +36,7 @@ struct Changes {
   bool sendSms = false;
 };
 
-Result<NewBooking> parseNewBooking(const nlohmann::json& body);
+Result<NewReservation> parseNewReservation(const nlohmann::json& body);
 Result<Changes> parseChanges(const nlohmann::json& body);
 
 }  // namespace sevaro::reservation_input

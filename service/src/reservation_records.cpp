@@ -1,5 +1,7 @@
 #include "reservation_records.hpp"
 
+#include "reservation_status.hpp"
+
 namespace sevaro::reservation_records {
 namespace {
 
@@ -50,9 +52,9 @@ json daily(db::Connection& connection, std::int64_t restaurantId, const std::str
   json list = json::array();
   auto query = connection.query(
       std::string(kSelect) +
-      "WHERE r.restaurant_id = ? AND r.reservation_date = ? AND r.status IN (1, 2, 3) "
+      "WHERE r.restaurant_id = ? AND r.reservation_date = ? AND r.status IN (?, ?, ?) "
       "ORDER BY r.reservation_time, COALESCE(m.sort_order, 0), m.id, r.id");
-  query.bindAll(restaurantId, date);
+  query.bindAll(restaurantId, date, status::kBooked, status::kSeated, status::kCompleted);
   while (query.step()) list.push_back(fromRow(query));
   return {{"list", std::move(list)}};
 }

@@ -14,7 +14,7 @@ namespace sevaro::reservation_records {
 //  diningTable {id, name, category {id, name}}, createdBy {id, realName}}
 nlohmann::json one(db::Connection& connection, std::int64_t reservationId);
 
-// {list}: the store's booked, seated and completed reservations of the date
+// {list}: the restaurant's booked, seated and completed reservations of the date
 // over all meal periods, by arrival time, then meal period, then creation.
 nlohmann::json daily(db::Connection& connection, std::int64_t restaurantId,
                      const std::string& date);

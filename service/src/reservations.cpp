@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "access.hpp"
-#include "booking_rows.hpp"
 #include "clock.hpp"
 #include "reservation_records.hpp"
+#include "reservation_rows.hpp"
 #include "reservation_status.hpp"
 #include "sms_outbox.hpp"
 
@@ -45,8 +45,8 @@ bool isTaken(db::Connection& connection, std::int64_t tableId, const std::string
              std::int64_t mealPeriodId) {
   auto query = connection.query(
       "SELECT 1 FROM reservations WHERE table_id = ? AND reservation_date = ? "
-      "AND meal_period_id = ? AND status IN (1, 2)");
-  query.bindAll(tableId, date, mealPeriodId);
+      "AND meal_period_id = ? AND status IN (?, ?)");
+  query.bindAll(tableId, date, mealPeriodId, status::kBooked, status::kSeated);
   return query.step();
 }
 
@@ -56,8 +56,15 @@ std::string joined(const std::vector<std::string>& parts) {
   return text;
 }
 
+ApiError alreadyBooked(const std::vector<std::string>& tableNames, json tableIds) {
+  ApiError error =
+      conflict("桌台 " + joined(tableNames) + " 在该日期和餐段已被预订，请选择其他桌台");
+  error.data = {{"tableIds", std::move(tableIds)}};
+  return error;
+}
+
 struct SmsDetails {
-  std::string store;
+  std::string restaurant;
   std::string customerName;
   std::string date;
   std::string mealPeriod;
@@ -68,7 +75,7 @@ struct SmsDetails {
 
 std::string smsText(const SmsDetails& details, bool changed) {
   const std::string guest = details.customerName.empty() ? "顾客" : details.customerName;
-  return "【" + details.store + "】尊敬的" + guest + "，" +
+  return "【" + details.restaurant + "】尊敬的" + guest + "，" +
          (changed ? "您的预订已变更为：" : "您已成功预订：") + details.date + " " +
          details.mealPeriod + " " + details.time + "，" + std::to_string(details.partySize) +
          "位，桌台 " + details.tables + "。如需变更请致电门店。";
@@ -111,56 +118,59 @@ int currentStatus(db::Connection& connection, std::int64_t reservationId) {
 }  // namespace
 
 Result<json> create(db::Connection& connection, std::int64_t staffId,
-                    const reservation_input::NewBooking& booking) {
-  if (auto allowed = access::requireRestaurant(connection, staffId, booking.restaurantId);
+                    const reservation_input::NewReservation& reservation) {
+  if (auto allowed = access::requireRestaurant(connection, staffId, reservation.restaurantId);
       !allowed) {
     return std::unexpected(allowed.error());
   }
-  const auto period = mealPeriod(connection, booking.mealPeriodId);
-  if (!period || period->restaurantId != booking.restaurantId) {
+  const auto period = mealPeriod(connection, reservation.mealPeriodId);
+  if (!period || period->restaurantId != reservation.restaurantId) {
     return std::unexpected(invalidValue("餐段不属于该门店", "mealPeriodId"));
   }
 
   std::vector<std::string> names, taken;
   json takenIds = json::array();
-  for (const std::int64_t tableId : booking.tableIds) {
+  for (const std::int64_t tableId : reservation.tableIds) {
     auto owner = access::restaurantOf(connection, staffId, access::Kind::Table, tableId);
     if (!owner) return std::unexpected(owner.error());
-    if (*owner != booking.restaurantId) {
+    if (*owner != reservation.restaurantId) {
       return std::unexpected(invalidValue("桌台不属于该门店", "tableId"));
     }
     names.push_back(tableName(connection, tableId));
-    if (isTaken(connection, tableId, booking.date, booking.mealPeriodId)) {
+    if (isTaken(connection, tableId, reservation.date, reservation.mealPeriodId)) {
       taken.push_back(names.back());
       takenIds.push_back(tableId);
     }
   }
-  if (!taken.empty()) {
-    ApiError error = conflict("桌台 " + joined(taken) + " 在该日期和餐段已被预订，请选择其他桌台");
-    error.data = {{"tableIds", std::move(takenIds)}};
-    return std::unexpected(std::move(error));
-  }
+  if (!taken.empty()) return std::unexpected(alreadyBooked(taken, std::move(takenIds)));
 
   const std::string now = clock::nowTimestamp();
-  const auto written = booking_rows::write(connection, {.restaurantId = booking.restaurantId,
-                                                        .mealPeriodId = booking.mealPeriodId,
-                                                        .tableIds = booking.tableIds,
-                                                        .date = booking.date,
-                                                        .time = booking.time,
-                                                        .customerName = booking.customerName,
-                                                        .customerPhone = booking.customerPhone,
-                                                        .partySize = booking.partySize,
-                                                        .notes = booking.notes,
-                                                        .status = status::kBooked,
-                                                        .createdBy = staffId,
-                                                        .createdAt = now});
+  reservation_rows::Written written;
+  try {
+    written = reservation_rows::write(connection, {.restaurantId = reservation.restaurantId,
+                                                   .mealPeriodId = reservation.mealPeriodId,
+                                                   .tableIds = reservation.tableIds,
+                                                   .date = reservation.date,
+                                                   .time = reservation.time,
+                                                   .customerName = reservation.customerName,
+                                                   .customerPhone = reservation.customerPhone,
+                                                   .partySize = reservation.partySize,
+                                                   .notes = reservation.notes,
+                                                   .status = status::kBooked,
+                                                   .createdBy = staffId,
+                                                   .createdAt = now});
+  } catch (const db::UniqueViolation&) {
+    // The unique index found a table taken after all: a writer outside this
+    // process booked it between the check and the insert.
+    return std::unexpected(alreadyBooked(names, json(reservation.tableIds)));
+  }
 
-  if (booking.sendSms) {
-    sms_outbox::append(
-        connection, booking.customerPhone,
-        smsText({restaurantName(connection, booking.restaurantId), booking.customerName,
-                 booking.date, period->label, booking.time, booking.partySize, joined(names)},
-                /*changed=*/false));
+  if (reservation.sendSms) {
+    sms_outbox::append(connection, reservation.customerPhone,
+                       smsText({restaurantName(connection, reservation.restaurantId),
+                                reservation.customerName, reservation.date, period->label,
+                                reservation.time, reservation.partySize, joined(names)},
+                               /*changed=*/false));
   }
   return json{{"ids", written.reservationIds}, {"bookingGroupId", written.groupId}};
 }

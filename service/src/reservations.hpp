@@ -1,5 +1,6 @@
-// Changes to reservations: booking, editing and the status steps, each
-// checked against the staff member's stores and the table's other bookings.
+// Changes to reservations: creating, editing and the status steps, each
+// checked against the staff member's restaurants and the table's other
+// reservations.
 #pragma once
 
 #include <cstdint>
@@ -15,7 +16,7 @@ namespace sevaro::reservations {
 // A table already booked or seated for that date and meal period: 409.
 // Answers {ids, bookingGroupId}.
 Result<nlohmann::json> create(db::Connection& connection, std::int64_t staffId,
-                              const reservation_input::NewBooking& booking);
+                              const reservation_input::NewReservation& reservation);
 
 // Applies the members sent; a cancelled reservation cannot change (409).
 // Answers the changed reservation.

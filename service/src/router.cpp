@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <thread>
 
+#include "connection_watch.hpp"
 #include "sessions.hpp"
 
 namespace sevaro {
@@ -29,6 +30,41 @@ TextHandler asText(Handler handler) {
     if (!result) return std::unexpected(std::move(result.error()));
     return serialized(*result);
   };
+}
+
+// A body is coming when the request announces one by its framing.
+bool announcesBody(const httplib::Request& request) {
+  return request.has_header("Transfer-Encoding") ||
+         request.get_header_value<std::uint64_t>("Content-Length") > 0;
+}
+
+ApiError bodyTooLarge() { return ApiError{413, 413, "请求体过大"}; }
+
+// For a request whose body is left unread: its bytes must never be taken
+// for the next request, so the connection ends with this answer.
+void endConnection(const httplib::Request& request) {
+  // httplib answers "Connection: close" when the request asked for it; the
+  // request object is httplib's own, not a constant.
+  const_cast<httplib::Request&>(request).set_header("Connection", "close");
+  ConnectionWatch::endAfterAnswer(request.ssl);
+}
+
+// The whole body, or 413 as soon as it grows past the limit (whatever its
+// framing: length, chunks or compression), or 400 when it breaks off.
+Result<std::string> readBody(const httplib::ContentReader& reader) {
+  std::string body;
+  bool tooLarge = false;
+  const bool complete = reader([&](const char* data, std::size_t length) {
+    if (length > kMaxRequestBodyBytes - body.size()) {
+      tooLarge = true;
+      return false;
+    }
+    body.append(data, length);
+    return true;
+  });
+  if (tooLarge) return std::unexpected(bodyTooLarge());
+  if (!complete) return std::unexpected(badRequest("请求体不完整"));
+  return body;
 }
 
 void writeInjected(httplib::Response& response, const Injection& injection) {
@@ -72,33 +108,61 @@ void Router::get(const std::string& pattern, RouteOptions options, Handler handl
 void Router::getText(const std::string& pattern, RouteOptions options, TextHandler handler) {
   server_.Get(pattern,
               [this, options, handler = std::move(handler)](const auto& request, auto& response) {
-                run(request, response, options, handler, db::TransactionMode::Read);
+                run(request, response, options, handler, db::TransactionMode::Read, {});
               });
 }
 
 void Router::post(const std::string& pattern, RouteOptions options, Handler handler) {
-  server_.Post(pattern, [this, options, handler = asText(std::move(handler))](const auto& request,
-                                                                              auto& response) {
-    run(request, response, options, handler, db::TransactionMode::Write);
-  });
+  server_.Post(pattern, withBody(options, asText(std::move(handler))));
 }
 
 void Router::put(const std::string& pattern, RouteOptions options, Handler handler) {
-  server_.Put(pattern, [this, options, handler = asText(std::move(handler))](const auto& request,
-                                                                             auto& response) {
-    run(request, response, options, handler, db::TransactionMode::Write);
-  });
+  server_.Put(pattern, withBody(options, asText(std::move(handler))));
 }
 
 void Router::del(const std::string& pattern, RouteOptions options, Handler handler) {
-  server_.Delete(pattern, [this, options, handler = asText(std::move(handler))](const auto& request,
-                                                                                auto& response) {
-    run(request, response, options, handler, db::TransactionMode::Write);
-  });
+  server_.Delete(pattern, withBody(options, asText(std::move(handler))));
+}
+
+httplib::Server::HandlerWithContentReader Router::withBody(RouteOptions options,
+                                                           TextHandler handler) {
+  return [this, options, handler = std::move(handler)](const httplib::Request& request,
+                                                       httplib::Response& response,
+                                                       const httplib::ContentReader& reader) {
+    runWithBody(request, response, reader, options, handler);
+  };
+}
+
+void Router::runWithBody(const httplib::Request& request, httplib::Response& response,
+                         const httplib::ContentReader& reader, RouteOptions options,
+                         const TextHandler& handler) {
+  cors_.decorate(request, response);
+  // A body is read only for someone who may send it.
+  if (options.signedIn && announcesBody(request) && !hasValidToken(request)) {
+    endConnection(request);
+    writeError(response, unauthorized());
+    return;
+  }
+  auto body = readBody(reader);
+  if (!body) {
+    endConnection(request);
+    writeError(response, body.error());
+    return;
+  }
+  run(request, response, options, handler, db::TransactionMode::Write, std::move(*body));
+}
+
+bool Router::hasValidToken(const httplib::Request& request) {
+  const auto token = sessions::bearerToken(request.get_header_value("Authorization"));
+  if (!token) return false;
+  auto connection = pool_.acquire();
+  db::Transaction transaction(*connection, db::TransactionMode::Read);
+  return sessions::staffOf(*connection, *token).has_value();
 }
 
 void Router::getRaw(const std::string& pattern, RawHandler handler) {
   server_.Get(pattern, [this, handler = std::move(handler)](const auto& request, auto& response) {
+    ConnectionWatch::requestRead(request.ssl);
     cors_.decorate(request, response);
     if (injectFault(request, response)) return;
     handler(request, response);
@@ -134,10 +198,11 @@ Result<std::string> Router::callHandler(Call& call, RouteOptions options,
 }
 
 void Router::run(const httplib::Request& request, httplib::Response& response, RouteOptions options,
-                 const TextHandler& handler, db::TransactionMode mode) {
+                 const TextHandler& handler, db::TransactionMode mode, std::string body) {
+  ConnectionWatch::requestRead(request.ssl);
   cors_.decorate(request, response);
   if (injectFault(request, response)) return;
-  Call call(request);
+  Call call(request, std::move(body));
   Result<std::string> result = std::unexpected(internalError());
   try {
     result = callHandler(call, options, handler, mode);
@@ -159,35 +224,57 @@ void Router::run(const httplib::Request& request, httplib::Response& response, R
 }
 
 void Router::finish() {
-  // A request without Content-Length or Transfer-Encoding has no body (RFC 9112,
-  // 6.3), but httplib refuses such a PUT or POST with 400. Clients send the
-  // status steps as bare PUTs, so state the empty length before httplib reads
-  // the body. The request object is httplib's own, not a constant.
-  server_.set_pre_routing_handler([](const httplib::Request& request, httplib::Response&) {
-    if (!request.has_header("Content-Length") && !request.has_header("Transfer-Encoding")) {
-      const_cast<httplib::Request&>(request).set_header("Content-Length", "0");
-    }
-    return httplib::Server::HandlerResponse::Unhandled;
-  });
+  // Runs once the header is in, before httplib reads any body.
+  server_.set_pre_routing_handler(
+      [this](const httplib::Request& request, httplib::Response& response) {
+        // A request without Content-Length or Transfer-Encoding has no body (RFC
+        // 9112, 6.3), but httplib refuses such a PUT or POST with 400. Clients
+        // send the status steps as bare PUTs, so state the empty length. The
+        // request object is httplib's own, not a constant.
+        if (!request.has_header("Content-Length") && !request.has_header("Transfer-Encoding")) {
+          const_cast<httplib::Request&>(request).set_header("Content-Length", "0");
+        }
+        if (request.get_header_value<std::uint64_t>("Content-Length") > kMaxRequestBodyBytes) {
+          endConnection(request);
+          cors_.decorate(request, response);
+          writeError(response, bodyTooLarge());
+          return httplib::Server::HandlerResponse::Handled;
+        }
+        // httplib reads bodies of these methods only; any other body stays unread.
+        const bool bodyRead = request.method == "POST" || request.method == "PUT" ||
+                              request.method == "DELETE" || request.method == "PATCH";
+        if (!bodyRead && announcesBody(request)) endConnection(request);
+        return httplib::Server::HandlerResponse::Unhandled;
+      });
   server_.Options(".*", [this](const auto& request, auto& response) {
+    ConnectionWatch::requestRead(request.ssl);
     if (injectFault(request, response)) {
       cors_.decorate(request, response);
       return;
     }
     cors_.answerPreflight(request, response);
   });
-  const auto unknownPath = [this](const httplib::Request& request, httplib::Response& response) {
+  server_.Get(".*", [this](const httplib::Request& request, httplib::Response& response) {
+    ConnectionWatch::requestRead(request.ssl);
+    cors_.decorate(request, response);
+    if (injectFault(request, response)) return;
+    writeError(response, notFound());
+  });
+  // Unknown paths of methods with a body: the body is not worth reading.
+  const auto unknownWithBody = [this](const httplib::Request& request, httplib::Response& response,
+                                      const httplib::ContentReader&) {
+    ConnectionWatch::requestRead(request.ssl);
+    if (announcesBody(request)) endConnection(request);
     cors_.decorate(request, response);
     if (injectFault(request, response)) return;
     writeError(response, notFound());
   };
-  server_.Get(".*", unknownPath);
-  server_.Post(".*", unknownPath);
-  server_.Put(".*", unknownPath);
-  server_.Delete(".*", unknownPath);
-  server_.Patch(".*", unknownPath);
+  server_.Post(".*", unknownWithBody);
+  server_.Put(".*", unknownWithBody);
+  server_.Delete(".*", unknownWithBody);
+  server_.Patch(".*", unknownWithBody);
 
-  // Errors httplib answers itself (unreadable request, body too large...).
+  // Errors httplib answers itself (unreadable request...).
   server_.set_error_handler(httplib::Server::HandlerWithResponse([this](
                                                                      const httplib::Request&
                                                                          request,
@@ -197,7 +284,7 @@ void Router::finish() {
       return httplib::Server::HandlerResponse::Unhandled;
     }
     const int status = response.status;
-    writeError(response, ApiError{status, status, status == 413 ? "请求体过大" : "请求无法处理"});
+    writeError(response, status == 413 ? bodyTooLarge() : ApiError{status, status, "请求无法处理"});
     return httplib::Server::HandlerResponse::Handled;
   }));
   server_.set_exception_handler(

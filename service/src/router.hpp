@@ -1,7 +1,9 @@
-// Runs every API request the same way: injected faults first, CORS headers,
-// one database transaction, the bearer token check, the handler, and the
-// answer in the envelope {code, message, data}. A handler error rolls the
-// transaction back, so a request never leaves half of its writes behind.
+// Runs every API request the same way: CORS headers, the body (at most
+// kMaxRequestBodyBytes however it is framed, and read only once a route that
+// needs a token has seen a valid one), injected faults, one database
+// transaction, the bearer token check, the handler, and the answer in the
+// envelope {code, message, data}. A handler error rolls the transaction
+// back, so a request never leaves half of its writes behind.
 #pragma once
 
 #include <httplib.h>
@@ -18,9 +20,13 @@
 
 namespace sevaro {
 
+inline constexpr std::size_t kMaxRequestBodyBytes = 64 * 1024;
+
 struct Call {
-  explicit Call(const httplib::Request& incoming) : request(incoming) {}
+  Call(const httplib::Request& incoming, std::string content)
+      : request(incoming), body(std::move(content)) {}
   const httplib::Request& request;
+  std::string body;                    // the request body, read in full
   db::Connection* database = nullptr;  // null for routes that need none
   std::int64_t staffId = 0;            // set on routes for signed-in staff
   std::string token;                   // the bearer token on routes for signed-in staff
@@ -56,13 +62,21 @@ class Router {
   using RawHandler = std::function<void(const httplib::Request&, httplib::Response&)>;
   void getRaw(const std::string& pattern, RawHandler handler);
 
-  // Adds preflights, the 404 answer for unknown paths and the answers for
-  // errors that happen outside the handlers. Call once, after every route.
+  // Adds preflights, the 404 answer for unknown paths, the body limits and
+  // the answers for errors that happen outside the handlers. Call once,
+  // after every route.
   void finish();
 
  private:
+  // The httplib handler of a route whose method carries a body: the body is
+  // read here, within its limit, before the request runs.
+  httplib::Server::HandlerWithContentReader withBody(RouteOptions options, TextHandler handler);
+  void runWithBody(const httplib::Request& request, httplib::Response& response,
+                   const httplib::ContentReader& reader, RouteOptions options,
+                   const TextHandler& handler);
   void run(const httplib::Request& request, httplib::Response& response, RouteOptions options,
-           const TextHandler& handler, db::TransactionMode mode);
+           const TextHandler& handler, db::TransactionMode mode, std::string body);
+  bool hasValidToken(const httplib::Request& request);
   Result<std::string> callHandler(Call& call, RouteOptions options, const TextHandler& handler,
                                   db::TransactionMode mode);
   // True when an injection answered the request.

@@ -8,7 +8,7 @@ namespace sevaro::schema {
 // Brings the database up to the newest layout, one migration per transaction.
 void migrate(db::Connection& connection);
 
-// True when no store and no account exist yet (a fresh database).
+// True when no restaurant and no account exist yet (a fresh database).
 bool isEmpty(db::Connection& connection);
 
 // Deletes every row and restarts the id counters, inside the caller's transaction.

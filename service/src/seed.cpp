@@ -5,9 +5,10 @@
 #include <set>
 #include <sstream>
 
-#include "booking_rows.hpp"
 #include "clock.hpp"
 #include "crypto.hpp"
+#include "reservation_rows.hpp"
+#include "reservation_status.hpp"
 #include "validation.hpp"
 
 namespace sevaro::seed {
@@ -77,7 +78,7 @@ Seed parse(const json& document) {
 
 std::optional<std::string> checkRestaurant(const Restaurant& restaurant,
                                            const std::set<std::string>& phones) {
-  const std::string where = "store \"" + restaurant.name + "\": ";
+  const std::string where = "restaurant \"" + restaurant.name + "\": ";
   std::set<std::string> periods, tables;
   for (const auto& member : restaurant.staff) {
     if (!phones.contains(member.phone)) return where + "unknown account " + member.phone;
@@ -110,7 +111,7 @@ std::optional<std::string> checkRestaurant(const Restaurant& restaurant,
         reservation.partySize > validation::kMaxPartySize) {
       return where + "party size out of range";
     }
-    if (reservation.status < 1 || reservation.status > 4) return where + "status must be 1 to 4";
+    if (!status::isKnown(reservation.status)) return where + "status must be 1 to 4";
   }
   return std::nullopt;
 }
@@ -226,18 +227,18 @@ std::expected<void, std::string> Seeder::apply(db::Connection& connection) {
       std::vector<std::int64_t> reservedTables;
       for (const auto& table : reservation.tables) reservedTables.push_back(tableIds.at(table));
       const std::string date = clock::dateKeyFromToday(reservation.dayOffset);
-      booking_rows::write(connection, {.restaurantId = restaurantId,
-                                       .mealPeriodId = periodIds.at(reservation.mealPeriod),
-                                       .tableIds = reservedTables,
-                                       .date = date,
-                                       .time = reservation.time,
-                                       .customerName = reservation.customerName,
-                                       .customerPhone = reservation.customerPhone,
-                                       .partySize = reservation.partySize,
-                                       .notes = reservation.notes,
-                                       .status = reservation.status,
-                                       .createdBy = staffIds.at(reservation.createdBy),
-                                       .createdAt = createdAt});
+      reservation_rows::write(connection, {.restaurantId = restaurantId,
+                                           .mealPeriodId = periodIds.at(reservation.mealPeriod),
+                                           .tableIds = reservedTables,
+                                           .date = date,
+                                           .time = reservation.time,
+                                           .customerName = reservation.customerName,
+                                           .customerPhone = reservation.customerPhone,
+                                           .partySize = reservation.partySize,
+                                           .notes = reservation.notes,
+                                           .status = reservation.status,
+                                           .createdBy = staffIds.at(reservation.createdBy),
+                                           .createdAt = createdAt});
     }
   }
   return {};

@@ -1,4 +1,4 @@
-// Seed data: accounts, stores, meal periods, areas, tables and reservations
+// Seed data: accounts, restaurants, meal periods, areas, tables and reservations
 // read from a JSON file, applied to an empty database at start and again by
 // the test reset. Reservation dates are days relative to the day of applying.
 #pragma once
@@ -25,7 +25,7 @@ struct Account {
 struct Member {
   std::string phone;
   std::string roleName;
-  bool isDefault = false;  // the account's proposed current store
+  bool isDefault = false;  // the account's proposed current restaurant
 };
 
 struct MealPeriod {
@@ -48,7 +48,7 @@ struct Area {
 };
 
 struct Reservation {
-  std::vector<std::string> tables;  // table names of this store; one row per table
+  std::vector<std::string> tables;  // table names of this restaurant; one row per table
   std::string mealPeriod;
   int dayOffset = 0;
   std::string time;

@@ -9,14 +9,17 @@
 #include <memory>
 #include <thread>
 
-#include "captcha_store.hpp"
+#include "captcha_issuer.hpp"
+#include "connection_watch.hpp"
 #include "cors.hpp"
 #include "database.hpp"
 #include "injections.hpp"
+#include "password_checker.hpp"
 #include "router.hpp"
 #include "routes.hpp"
 #include "schema.hpp"
 #include "seed.hpp"
+#include "sign_in_limits.hpp"
 
 namespace sevaro {
 namespace {
@@ -29,7 +32,8 @@ constexpr std::size_t kWorkerThreads = 24;
 constexpr time_t kKeepAliveTimeoutSeconds = 3;
 constexpr std::size_t kKeepAliveMaxRequests = 1000;
 constexpr time_t kReadTimeoutSeconds = 10;
-constexpr std::size_t kMaxRequestBodyBytes = 64 * 1024;
+// Each request must arrive whole within this time; see ConnectionWatch.
+constexpr std::chrono::seconds kRequestArrivalLimit{5};
 
 // The path as sent, with control characters blanked so that a request cannot
 // write terminal escapes into the log.
@@ -91,11 +95,17 @@ int runService(const Options& options) {
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);
   ::signal(SIGPIPE, SIG_IGN);
 
+  // Outlives the server, whose connections it watches.
+  ConnectionWatch connectionWatch(kRequestArrivalLimit);
   httplib::SSLServer server(options.certificate.c_str(), options.privateKey.c_str());
   if (!server.is_valid()) {
     report("cannot use the certificate " + options.certificate.string() + " with the key " +
            options.privateKey.string());
     return kExitBadOptions;
+  }
+  if (!connectionWatch.watch(server.ssl_context())) {
+    report("cannot watch the TLS connections");
+    return kExitFailure;
   }
   if (!prepareDatabase(options, seeder.get())) return kExitFailure;
 
@@ -114,7 +124,9 @@ int runService(const Options& options) {
   });
   server.set_read_timeout(kReadTimeoutSeconds, 0);
   server.set_payload_max_length(kMaxRequestBodyBytes);
+  // httplib calls the logger once the answer is out.
   server.set_logger([](const httplib::Request& request, const httplib::Response& response) {
+    ConnectionWatch::answerSent(request.ssl);
     // The path only: no query, no headers, so no token ever reaches the log.
     std::fprintf(stderr, "%s %s %d\n", printable(request.method).c_str(),
                  printable(request.path).c_str(), response.status);
@@ -128,12 +140,20 @@ int runService(const Options& options) {
     return kExitFailure;
   }
   const CorsPolicy cors(options.allowedOrigins);
-  captcha::Store captchas(options.fixedCaptcha);
+  captcha::Issuer captchas(options.fixedCaptcha);
+  sign_in::Guard signInLimits(options.signInLimits);
+  sign_in::PasswordChecker passwords(sign_in::defaultCheckThreads());
   Injections injections;
   Router router(server, *pool, cors, options.testControls ? &injections : nullptr);
-  routes::addAuth(router, captchas);
-  routes::addDesk(router);
-  if (options.testControls) routes::addTestControls(router, seeder.get(), injections);
+  routes::addAuth(
+      router,
+      {.pool = *pool, .captchas = captchas, .limits = signInLimits, .passwords = passwords});
+  routes::addRestaurants(router);
+  routes::addReservations(router);
+  routes::addTables(router);
+  if (options.testControls) {
+    routes::addTestControls(router, seeder.get(), injections, signInLimits);
+  }
   if (options.updatesDir) routes::addUpdateFiles(router, *options.updatesDir);
   router.finish();
 

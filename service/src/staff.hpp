@@ -1,4 +1,4 @@
-// Staff accounts: sign-in lookup, the profile record with the stores an
+// Staff accounts: sign-in lookup, the profile record with the restaurants an
 // account may work in, and the two things staff change about themselves.
 #pragma once
 
@@ -21,11 +21,11 @@ std::optional<Credentials> findByPhone(db::Connection& connection, const std::st
 // {id, phone, realName}
 nlohmann::json user(db::Connection& connection, std::int64_t staffId);
 
-// The account's stores in its own order, each with its role and meal periods.
+// The account's restaurants in its own order, each with its role and meal periods.
 nlohmann::json restaurants(db::Connection& connection, std::int64_t staffId);
 
-// The proposed current store: the account's chosen one while it still works
-// there, else its first store, else null.
+// The proposed current restaurant: the account's chosen one while it still works
+// there, else its first restaurant, else null.
 nlohmann::json defaultRestaurantId(db::Connection& connection, std::int64_t staffId);
 
 // {user, restaurants, defaultRestaurantId}

@@ -1,4 +1,4 @@
-// Day counts of a store over all meal periods (definitions in service/README.md).
+// Day counts of a restaurant over all meal periods (definitions in service/README.md).
 #pragma once
 
 #include <cstdint>

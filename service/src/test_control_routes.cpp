@@ -7,8 +7,9 @@ namespace sevaro::routes {
 
 using nlohmann::json;
 
-void addTestControls(Router& router, seed::Seeder* seeder, Injections& injections) {
-  router.post("/__test/reset", kPublic, [seeder, &injections](Call& call) -> Result<json> {
+void addTestControls(Router& router, seed::Seeder* seeder, Injections& injections,
+                     sign_in::Guard& limits) {
+  router.post("/__test/reset", kPublic, [seeder, &injections, &limits](Call& call) -> Result<json> {
     schema::clearAll(*call.database);
     if (seeder) {
       if (auto applied = seeder->apply(*call.database); !applied) {
@@ -16,10 +17,11 @@ void addTestControls(Router& router, seed::Seeder* seeder, Injections& injection
       }
     }
     injections.clear();
+    limits.clear();
     return nullptr;
   });
   router.post("/__test/inject", kWithoutDatabase, [&injections](Call& call) -> Result<json> {
-    auto body = input::parseObject(call.request.body);
+    auto body = input::parseObject(call.body);
     if (!body) return std::unexpected(body.error());
     auto injection = parseInjection(*body);
     if (!injection) return std::unexpected(injection.error());

@@ -12,7 +12,11 @@ inline constexpr std::int64_t kMaxPartySize = 50;
 inline constexpr std::size_t kMaxCustomerNameChars = 50;
 inline constexpr std::size_t kMaxNotesChars = 200;
 inline constexpr std::size_t kMaxRealNameChars = 20;
-inline constexpr std::size_t kMaxTablesPerBooking = 50;
+inline constexpr std::size_t kMaxTablesPerReservation = 50;
+// Reservations may be made from yesterday (a dialog opened before midnight)
+// to two years ahead.
+inline constexpr int kReservableDaysBefore = 1;
+inline constexpr int kReservableDaysAhead = 730;
 
 // Eleven digits beginning with 1 (a mainland mobile number).
 bool isMobilePhone(std::string_view text);
@@ -20,7 +24,16 @@ bool isMobilePhone(std::string_view text);
 // Number of code points of well-formed UTF-8.
 std::size_t characterCount(std::string_view text);
 
-// Without leading and trailing ASCII blanks.
+// Without leading and trailing white space (every Unicode White_Space
+// character, U+3000 included) and zero-width characters (U+200B to U+200D,
+// U+2060, U+FEFF, U+180E).
 std::string trimmed(std::string_view text);
+
+enum class LineBreaks { Refused, Allowed };
+
+// True when the text holds a control character: U+0000 to U+001F, U+007F or
+// U+0080 to U+009F. With LineBreaks::Allowed, tab, line feed and carriage
+// return are not counted (multi-line remarks).
+bool hasControlCharacter(std::string_view text, LineBreaks lineBreaks);
 
 }  // namespace sevaro::validation

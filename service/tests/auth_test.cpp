@@ -2,9 +2,11 @@
 #include <openssl/evp.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <sstream>
+#include <thread>
 
 #include "service_fixture.hpp"
 
@@ -65,27 +67,27 @@ TEST_F(AuthTest, CaptchaIsAPngDataUrlOfTheDrawnCode) {
   EXPECT_EQ(bigEndian32(&png[20]), 88u);
 }
 
-TEST_F(AuthTest, SignInAnswersTokenProfileAndStores) {
+TEST_F(AuthTest, SignInAnswersTokenProfileAndRestaurants) {
   ApiClient api = client();
-  const Reply reply = api.post(kLoginPath, loginBody(api, kTwoStoresPhone, kDemoPassword));
+  const Reply reply = api.post(kLoginPath, loginBody(api, kTwoRestaurantsPhone, kDemoPassword));
   ASSERT_EQ(reply.status, 200);
   ASSERT_EQ(reply.code(), 0) << reply.text;
   const json& data = reply.data();
   EXPECT_GE(data["token"].get<std::string>().size(), 43u);  // at least 32 random bytes
-  EXPECT_EQ(data["user"]["phone"], kTwoStoresPhone);
+  EXPECT_EQ(data["user"]["phone"], kTwoRestaurantsPhone);
   EXPECT_EQ(data["user"]["realName"], "林晓");
 
-  const json& stores = data["restaurants"];
-  ASSERT_EQ(stores.size(), 2u);
-  EXPECT_EQ(stores[0]["name"], kRiverside);
-  EXPECT_EQ(stores[0]["staffRoleName"], "店长");
-  EXPECT_EQ(stores[1]["name"], kLakeside);
-  EXPECT_EQ(stores[1]["staffRoleName"], "前台");
-  EXPECT_EQ(data["defaultRestaurantId"], stores[0]["id"]);
+  const json& restaurants = data["restaurants"];
+  ASSERT_EQ(restaurants.size(), 2u);
+  EXPECT_EQ(restaurants[0]["name"], kRiverside);
+  EXPECT_EQ(restaurants[0]["staffRoleName"], "店长");
+  EXPECT_EQ(restaurants[1]["name"], kLakeside);
+  EXPECT_EQ(restaurants[1]["staffRoleName"], "前台");
+  EXPECT_EQ(data["defaultRestaurantId"], restaurants[0]["id"]);
 
   // The meal periods carry every display rule: hidden, custom name, default,
   // equal orders and a missing order.
-  const json& periods = stores[0]["mealPeriods"];
+  const json& periods = restaurants[0]["mealPeriods"];
   EXPECT_EQ(byName(periods, "早餐")["is_visible"], false);
   EXPECT_EQ(byName(periods, "晚餐")["custom_name"], "晚市");
   EXPECT_EQ(byName(periods, "午餐")["is_default"], true);
@@ -99,9 +101,9 @@ TEST_F(AuthTest, SignInAnswersTokenProfileAndStores) {
   }
 }
 
-TEST_F(AuthTest, AccountWithoutStoreSignsInWithAnEmptyList) {
+TEST_F(AuthTest, AccountWithoutRestaurantSignsInWithAnEmptyList) {
   json data;
-  signedIn(kNoStorePhone, &data);
+  signedIn(kNoRestaurantPhone, &data);
   EXPECT_TRUE(data["restaurants"].is_array());
   EXPECT_TRUE(data["restaurants"].empty());
   EXPECT_TRUE(data["defaultRestaurantId"].is_null());
@@ -109,7 +111,7 @@ TEST_F(AuthTest, AccountWithoutStoreSignsInWithAnEmptyList) {
 
 TEST_F(AuthTest, ProfileIsTheSignInResultWithoutToken) {
   json login;
-  ApiClient api = signedIn(kOneStorePhone, &login);
+  ApiClient api = signedIn(kOneRestaurantPhone, &login);
   const Reply me = api.get(kMePath);
   ASSERT_EQ(me.code(), 0) << me.text;
   EXPECT_FALSE(me.data().contains("token"));
@@ -131,7 +133,7 @@ class LoginRefusalTest : public ServiceTest, public ::testing::WithParamInterfac
 
 TEST_P(LoginRefusalTest, IsRefusedWithoutSession) {
   ApiClient api = client();
-  json body = loginBody(api, kTwoStoresPhone, kDemoPassword);
+  json body = loginBody(api, kTwoRestaurantsPhone, kDemoPassword);
   GetParam().edit(body);
   const Reply reply = body.is_string() ? api.send("POST", kLoginPath, body.get<std::string>())
                                        : api.post(kLoginPath, body);
@@ -167,14 +169,14 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(AuthTest, CaptchaIsUsedUpByAFailedSignIn) {
   ApiClient api = client();
-  json body = loginBody(api, kTwoStoresPhone, "wrong-password");
+  json body = loginBody(api, kTwoRestaurantsPhone, "wrong-password");
   EXPECT_EQ(api.post(kLoginPath, body).code(), 1003);
   body["password"] = kDemoPassword;
   EXPECT_EQ(api.post(kLoginPath, body).code(), 1002) << "a captcha answers once";
 }
 
 TEST_F(AuthTest, MissingUnknownOrRevokedTokenGets401) {
-  ApiClient revokedClient = signedIn(kTwoStoresPhone);
+  ApiClient revokedClient = signedIn(kTwoRestaurantsPhone);
   const std::string revoked = revokedClient.token();
   ASSERT_EQ(revokedClient.post(kLogoutPath, json::object()).code(), 0);
 
@@ -196,7 +198,7 @@ TEST_F(AuthTest, MissingUnknownOrRevokedTokenGets401) {
 }
 
 TEST_F(AuthTest, ExpiredTokenGets401) {
-  ApiClient api = signedIn(kTwoStoresPhone);
+  ApiClient api = signedIn(kTwoRestaurantsPhone);
   ASSERT_EQ(api.get(kMePath).code(), 0);
   sqlite3* database = nullptr;
   ASSERT_EQ(sqlite3_open((dir() / "service.db").c_str(), &database), SQLITE_OK);
@@ -235,8 +237,8 @@ TEST_F(AuthTest, EveryDeskCallNeedsAToken) {
 }
 
 TEST_F(AuthTest, SignOutRevokesOnlyItsOwnToken) {
-  ApiClient first = signedIn(kTwoStoresPhone);
-  ApiClient second = signedIn(kTwoStoresPhone);
+  ApiClient first = signedIn(kTwoRestaurantsPhone);
+  ApiClient second = signedIn(kTwoRestaurantsPhone);
   ASSERT_NE(first.token(), second.token());
   const Reply logout = first.send("POST", kLogoutPath, "");
   EXPECT_EQ(logout.code(), 0) << logout.text;
@@ -245,7 +247,7 @@ TEST_F(AuthTest, SignOutRevokesOnlyItsOwnToken) {
 }
 
 TEST_F(AuthTest, SecretsAreNotStoredInTheClear) {
-  ApiClient api = signedIn(kTwoStoresPhone);
+  ApiClient api = signedIn(kTwoRestaurantsPhone);
   ASSERT_EQ(api.get(kMePath).code(), 0);
   for (const char* file : {"service.db", "service.db-wal"}) {
     std::ifstream stream(dir() / file, std::ios::binary);
@@ -258,15 +260,15 @@ TEST_F(AuthTest, SecretsAreNotStoredInTheClear) {
 }
 
 TEST_F(AuthTest, RealNameChangesAndIsTrimmed) {
-  ApiClient api = signedIn(kOneStorePhone);
-  const Reply reply = api.put(kRealNamePath, {{"realName", "  陈默 "}});
+  ApiClient api = signedIn(kOneRestaurantPhone);
+  const Reply reply = api.put(kRealNamePath, {{"realName", "\u3000 陈默 \u200B"}});
   ASSERT_EQ(reply.code(), 0) << reply.text;
   EXPECT_EQ(reply.data()["user"]["realName"], "陈默");
   EXPECT_EQ(api.get(kMePath).data()["user"]["realName"], "陈默");
 }
 
 TEST_F(AuthTest, RealNameRefusals) {
-  ApiClient api = signedIn(kOneStorePhone);
+  ApiClient api = signedIn(kOneRestaurantPhone);
   const struct {
     const char* name;
     json body;
@@ -275,6 +277,9 @@ TEST_F(AuthTest, RealNameRefusals) {
   } cases[] = {
       {"empty", {{"realName", ""}}, 200, 2001},
       {"blanks", {{"realName", "   "}}, 200, 2001},
+      {"ideographic space", {{"realName", "\u3000"}}, 200, 2001},
+      {"zero-width space", {{"realName", "\u200B"}}, 200, 2001},
+      {"NUL inside", {{"realName", std::string("陈") + '\0' + "默"}}, 200, 2001},
       {"too long", {{"realName", std::string(21, 'x')}}, 200, 2001},
       {"missing", json::object(), 400, 400},
       {"not text", {{"realName", 42}}, 400, 400},
@@ -289,16 +294,136 @@ TEST_F(AuthTest, RealNameRefusals) {
 }
 
 TEST_F(AuthTest, TwentyChineseCharactersAreAValidName) {
-  ApiClient api = signedIn(kOneStorePhone);
+  ApiClient api = signedIn(kOneRestaurantPhone);
   std::string name;
   for (int i = 0; i < 20; ++i) name += "名";
   EXPECT_EQ(api.put(kRealNamePath, {{"realName", name}}).code(), 0);
   EXPECT_EQ(api.put(kRealNamePath, {{"realName", name + "名"}}).code(), 2001);
 }
 
-class StoreSwitchTest : public DeskTest {};
+// Sign-in attempt with a fresh captcha; the whole reply.
+Reply attemptSignIn(ApiClient& api, const std::string& phone, const std::string& password) {
+  return api.post(kLoginPath, loginBody(api, phone, password));
+}
 
-TEST_F(StoreSwitchTest, SetDefaultAnswersListAndNewDefault) {
+void expectTooManyAttempts(const Reply& reply, const char* what, int longestWaitSeconds) {
+  EXPECT_EQ(reply.status, 200) << reply.text;
+  ASSERT_EQ(reply.code(), 1004) << reply.text;
+  const std::string message = reply.body["message"];
+  EXPECT_NE(message.find(what), std::string::npos) << message;
+  EXPECT_NE(message.find("后再试"), std::string::npos) << message;
+  const int wait = reply.data()["retryAfterSeconds"];
+  EXPECT_GT(wait, 0);
+  EXPECT_LE(wait, longestWaitSeconds);
+}
+
+constexpr int kFailureWindowSeconds = 15 * 60;
+
+struct LockedPhone {
+  const char* name;
+  const char* phone;
+};
+
+class LockedPhoneTest : public ServiceTest, public ::testing::WithParamInterface<LockedPhone> {};
+
+// With the default limits: a known and an unknown phone are locked alike,
+// so that the lock does not tell which phones have accounts either.
+TEST_P(LockedPhoneTest, FiveFailuresLockThePhoneEvenForTheRightPassword) {
+  ApiClient api = client();
+  for (int i = 0; i < 5; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(attemptSignIn(api, GetParam().phone, "wrong-password").code(), 1003);
+  }
+  expectTooManyAttempts(attemptSignIn(api, GetParam().phone, kDemoPassword), "登录失败次数过多",
+                        kFailureWindowSeconds);
+  EXPECT_EQ(attemptSignIn(api, kOneRestaurantPhone, kDemoPassword).code(), 0)
+      << "another phone of the same client may still sign in";
+}
+
+INSTANTIATE_TEST_SUITE_P(Phones, LockedPhoneTest,
+                         ::testing::Values(LockedPhone{"Known", kTwoRestaurantsPhone},
+                                           LockedPhone{"Unknown", "13899999999"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Small limits set on the command line: three failures per phone, six per
+// client, twelve captchas a minute.
+class SignInLimitsTest : public ServiceTest {
+ protected:
+  void SetUp() override {
+    options().extraArguments = {"--sign-in-failures-per-phone",  "3",
+                                "--sign-in-failures-per-client", "6",
+                                "--captchas-per-minute",         "12"};
+    ServiceTest::SetUp();
+  }
+};
+
+TEST_F(SignInLimitsTest, FailuresOverManyPhonesLockTheClient) {
+  ApiClient api = client();
+  for (int i = 0; i < 6; ++i) {
+    EXPECT_EQ(attemptSignIn(api, "1370000000" + std::to_string(i), "wrong").code(), 1003);
+  }
+  expectTooManyAttempts(attemptSignIn(api, kOneRestaurantPhone, kDemoPassword), "登录失败次数过多",
+                        kFailureWindowSeconds);
+}
+
+TEST_F(SignInLimitsTest, AttemptsAtTheSameTimeCannotPassTheLimitTogether) {
+  constexpr int kAttempts = 8;
+  std::vector<json> bodies;
+  for (int i = 0; i < kAttempts; ++i) {
+    ApiClient api = client();
+    bodies.push_back(loginBody(api, kTwoRestaurantsPhone, "wrong-password"));
+  }
+  std::vector<int> codes(kAttempts);
+  std::vector<std::thread> attempts;
+  for (int i = 0; i < kAttempts; ++i) {
+    attempts.emplace_back([&, i] {
+      ApiClient api = client();
+      codes[static_cast<std::size_t>(i)] =
+          api.post(kLoginPath, bodies[static_cast<std::size_t>(i)]).code();
+    });
+  }
+  for (auto& attempt : attempts) attempt.join();
+  EXPECT_EQ(std::count(codes.begin(), codes.end(), 1003), 3) << "only three passwords were checked";
+  EXPECT_EQ(std::count(codes.begin(), codes.end(), 1004), kAttempts - 3);
+}
+
+TEST_F(SignInLimitsTest, RefusedCaptchasDoNotCount) {
+  ApiClient api = client();
+  for (int i = 0; i < 5; ++i) {
+    json body = loginBody(api, kTwoRestaurantsPhone, "wrong-password");
+    body["captchaCode"] = "1357";
+    EXPECT_EQ(api.post(kLoginPath, body).code(), 1001);
+  }
+  EXPECT_EQ(attemptSignIn(api, kTwoRestaurantsPhone, kDemoPassword).code(), 0);
+}
+
+TEST_F(SignInLimitsTest, SigningInForgetsThePhonesFailures) {
+  ApiClient api = client();
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    EXPECT_EQ(attemptSignIn(api, kTwoRestaurantsPhone, "wrong-password").code(), 1003);
+    EXPECT_EQ(attemptSignIn(api, kTwoRestaurantsPhone, "wrong-password").code(), 1003);
+    EXPECT_EQ(attemptSignIn(api, kTwoRestaurantsPhone, kDemoPassword).code(), 0);
+  }
+}
+
+TEST_F(SignInLimitsTest, CaptchasAreLimitedPerClient) {
+  ApiClient api = client();
+  for (int i = 0; i < 12; ++i) EXPECT_EQ(api.get(kCaptchaPath).code(), 0) << i;
+  expectTooManyAttempts(api.get(kCaptchaPath), "获取验证码过于频繁", 60);
+}
+
+TEST_F(SignInLimitsTest, ResetForgetsTheLimits) {
+  ApiClient api = client();
+  for (int i = 0; i < 3; ++i) attemptSignIn(api, kTwoRestaurantsPhone, "wrong-password");
+  ASSERT_EQ(attemptSignIn(api, kTwoRestaurantsPhone, kDemoPassword).code(), 1004);
+  ASSERT_EQ(api.post("/__test/reset", json::object()).code(), 0);
+  EXPECT_EQ(attemptSignIn(api, kTwoRestaurantsPhone, kDemoPassword).code(), 0);
+}
+
+class RestaurantSwitchTest : public DeskTest {};
+
+TEST_F(RestaurantSwitchTest, SetDefaultAnswersListAndNewDefault) {
   const Reply reply = api->put(
       "/api/v1/desktop/restaurants/" + std::to_string(lakeside) + "/default", json::object());
   ASSERT_EQ(reply.code(), 0) << reply.text;
@@ -307,7 +432,7 @@ TEST_F(StoreSwitchTest, SetDefaultAnswersListAndNewDefault) {
   EXPECT_EQ(api->get(kMePath).data()["defaultRestaurantId"], lakeside);
 }
 
-TEST_F(StoreSwitchTest, ForeignUnknownOrMalformedStoreIsRefused) {
+TEST_F(RestaurantSwitchTest, ForeignUnknownOrMalformedRestaurantIsRefused) {
   const struct {
     std::string id;
     int httpStatus;

@@ -153,12 +153,12 @@ TEST_F(DeskReadTest, StatisticsCountTheDayOverAllMealPeriods) {
   }
 }
 
-TEST_F(DeskReadTest, OtherStoresAreForbidden) {
+TEST_F(DeskReadTest, OtherRestaurantsAreForbidden) {
   const std::string day = dayKey(0);
-  for (const std::int64_t store : {teahouse, std::int64_t{999999}}) {
-    const std::string q = query(store, day);
+  for (const std::int64_t restaurant : {teahouse, std::int64_t{999999}}) {
+    const std::string q = query(restaurant, day);
     for (const std::string& path : {
-             "/api/v1/desktop/dining-tables/categories?restaurantId=" + std::to_string(store),
+             "/api/v1/desktop/dining-tables/categories?restaurantId=" + std::to_string(restaurant),
              "/api/v1/desktop/dining-tables/categories-with-tables" + q,
              "/api/v1/desktop/dining-tables/list" + q,
              "/api/v1/desktop/dining-tables/tree" + q,
@@ -174,8 +174,8 @@ TEST_F(DeskReadTest, OtherStoresAreForbidden) {
   }
 }
 
-TEST_F(DeskReadTest, AreaOfAForeignStoreIsForbiddenAndOfAnotherOwnStoreInvalid) {
-  ApiClient teahouseStaff = signedIn(kOneStorePhone);
+TEST_F(DeskReadTest, AreaOfAForeignRestaurantIsForbiddenAndOfAnotherOwnRestaurantInvalid) {
+  ApiClient teahouseStaff = signedIn(kOneRestaurantPhone);
   const auto foreignArea =
       teahouseStaff
           .get("/api/v1/desktop/dining-tables/categories?restaurantId=" + std::to_string(teahouse))
@@ -191,21 +191,21 @@ TEST_F(DeskReadTest, AreaOfAForeignStoreIsForbiddenAndOfAnotherOwnStoreInvalid) 
 }
 
 TEST_F(DeskReadTest, MalformedQueriesGet400) {
-  const std::string store = std::to_string(riverside);
+  const std::string restaurant = std::to_string(riverside);
   const std::string meal = std::to_string(lunch);
   const std::pair<const char*, std::string> cases[] = {
-      {"no store", "/api/v1/desktop/dining-tables/statistics?date=" + dayKey(0)},
-      {"store not a number",
+      {"no restaurant", "/api/v1/desktop/dining-tables/statistics?date=" + dayKey(0)},
+      {"restaurant not a number",
        "/api/v1/desktop/dining-tables/statistics?restaurantId=abc&date=" + dayKey(0)},
-      {"store zero", "/api/v1/desktop/dining-tables/categories?restaurantId=0"},
-      {"no date", "/api/v1/desktop/reservations/daily?restaurantId=" + store},
+      {"restaurant zero", "/api/v1/desktop/dining-tables/categories?restaurantId=0"},
+      {"no date", "/api/v1/desktop/reservations/daily?restaurantId=" + restaurant},
       {"date not a day",
-       "/api/v1/desktop/reservations/daily?restaurantId=" + store + "&date=2025-02-30"},
+       "/api/v1/desktop/reservations/daily?restaurantId=" + restaurant + "&date=2025-02-30"},
       {"date in another form",
-       "/api/v1/desktop/dining-tables/tree?restaurantId=" + store + "&date=2025/03/08"},
-      {"meal period not a number", "/api/v1/desktop/dining-tables/tree?restaurantId=" + store +
+       "/api/v1/desktop/dining-tables/tree?restaurantId=" + restaurant + "&date=2025/03/08"},
+      {"meal period not a number", "/api/v1/desktop/dining-tables/tree?restaurantId=" + restaurant +
                                        "&date=" + dayKey(0) + "&mealPeriodId=lunch"},
-      {"area not a number", "/api/v1/desktop/dining-tables/list?restaurantId=" + store +
+      {"area not a number", "/api/v1/desktop/dining-tables/list?restaurantId=" + restaurant +
                                 "&date=" + dayKey(0) + "&mealPeriodId=" + meal + "&categoryId=x"},
   };
   for (const auto& [name, path] : cases) {
@@ -216,7 +216,7 @@ TEST_F(DeskReadTest, MalformedQueriesGet400) {
   }
 }
 
-TEST_F(DeskReadTest, MealPeriodOfAnotherStoreIsInvalid) {
+TEST_F(DeskReadTest, MealPeriodOfAnotherRestaurantIsInvalid) {
   const Reply reply =
       api->get("/api/v1/desktop/dining-tables/categories-with-tables" +
                query(riverside, dayKey(0)) + "&mealPeriodId=" + std::to_string(lakesideAllDay));

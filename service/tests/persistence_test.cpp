@@ -12,12 +12,12 @@ TEST_F(PersistenceTest, DataAndSessionsSurviveARestart) {
       "/api/v1/desktop/reservations/daily?restaurantId=" + std::to_string(riverside) +
       "&date=" + dayKey(0);
   const Reply created =
-      api->post("/api/v1/desktop/reservations", booking(tableId(riverside, "A09")));
+      api->post("/api/v1/desktop/reservations", reservationBody(tableId(riverside, "A09")));
   ASSERT_EQ(created.code(), 0) << created.text;
   ASSERT_EQ(api->put("/api/v1/desktop/auth/me/real-name", {{"realName", "林晓晓"}}).code(), 0);
   std::string revokedToken;
   {
-    ApiClient signedOut = signedIn(kTwoStoresPhone);
+    ApiClient signedOut = signedIn(kTwoRestaurantsPhone);
     ASSERT_EQ(signedOut.send("POST", "/api/v1/desktop/auth/logout", "").code(), 0);
     revokedToken = signedOut.token();
   }

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <functional>
 
@@ -24,7 +25,7 @@ class ReservationTest : public DeskTest {
   json outbox() { return client().get("/__test/sms").body["list"]; }
   // Creates a lunch reservation today on the named riverside table; its id.
   std::int64_t book(const std::string& table) {
-    const Reply reply = api->post(kCreatePath, booking(tableId(riverside, table)));
+    const Reply reply = api->post(kCreatePath, reservationBody(tableId(riverside, table)));
     if (reply.code() != 0) throw std::runtime_error("booking failed: " + reply.text);
     return reply.data()["ids"][0].get<std::int64_t>();
   }
@@ -37,7 +38,7 @@ class ReservationTest : public DeskTest {
 };
 
 TEST_F(ReservationTest, BookingOneTableShowsOnTheBoard) {
-  const json body = booking(tableId(riverside, "A08"));
+  const json body = reservationBody(tableId(riverside, "A08"));
   const Reply reply = api->post(kCreatePath, body);
   ASSERT_EQ(reply.code(), 0) << reply.text;
   ASSERT_EQ(reply.data()["ids"].size(), 1u);
@@ -58,7 +59,7 @@ TEST_F(ReservationTest, BookingSeveralTablesMakesOneRowEachInOneGroup) {
   // Ids may come as numbers or numeric strings; a repeated id counts once.
   const auto a09 = tableId(riverside, "A09");
   const auto a10 = tableId(riverside, "A10");
-  json body = booking(json::array({std::to_string(a09), a10, a09}));
+  json body = reservationBody(json::array({std::to_string(a09), a10, a09}));
   body["restaurantId"] = std::to_string(riverside);
   body["mealPeriodId"] = std::to_string(lunch);
   const Reply reply = api->post(kCreatePath, body);
@@ -75,7 +76,8 @@ TEST_F(ReservationTest, BookingSeveralTablesMakesOneRowEachInOneGroup) {
 TEST_F(ReservationTest, TakenTableIsRefusedWith409AndNothingIsBooked) {
   const std::size_t before = daily().size();
   const Reply reply = api->post(
-      kCreatePath, booking(json::array({tableId(riverside, "A11"), tableId(riverside, "A01")})));
+      kCreatePath,
+      reservationBody(json::array({tableId(riverside, "A11"), tableId(riverside, "A01")})));
   EXPECT_EQ(reply.status, 409) << reply.text;
   EXPECT_EQ(reply.code(), 409);
   EXPECT_NE(reply.body["message"].get<std::string>().find("A01"), std::string::npos) << reply.text;
@@ -84,9 +86,40 @@ TEST_F(ReservationTest, TakenTableIsRefusedWith409AndNothingIsBooked) {
   EXPECT_TRUE(tableInSnapshot(riverside, dayKey(0), lunch, "A11")["reservations"].is_null());
 }
 
+TEST_F(ReservationTest, TableTakenBetweenCheckAndWriteGets409AndNothingIsBooked) {
+  // The trigger plays a writer outside the service that books the table
+  // after the service found it free and before the service's own row goes in.
+  sqlite3* database = nullptr;
+  ASSERT_EQ(sqlite3_open((dir() / "service.db").c_str(), &database), SQLITE_OK);
+  sqlite3_busy_timeout(database, 5000);
+  EXPECT_EQ(sqlite3_exec(database, R"sql(
+    CREATE TRIGGER another_writer BEFORE INSERT ON reservations
+    WHEN NEW.customer_name = '抢先的客人'
+    BEGIN
+      INSERT INTO reservations (booking_group_id, restaurant_id, table_id, meal_period_id,
+        reservation_date, reservation_time, customer_name, customer_phone, party_size, status,
+        created_at, updated_at)
+      VALUES (NEW.booking_group_id, NEW.restaurant_id, NEW.table_id, NEW.meal_period_id,
+        NEW.reservation_date, NEW.reservation_time, '另一位客人', NEW.customer_phone,
+        NEW.party_size, 1, NEW.created_at, NEW.updated_at);
+    END)sql",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(database);
+
+  const std::size_t before = daily().size();
+  json body = reservationBody(tableId(riverside, "A08"));
+  body["customerName"] = "抢先的客人";
+  const Reply reply = api->post(kCreatePath, body);
+  EXPECT_EQ(reply.status, 409) << reply.text;
+  EXPECT_EQ(reply.code(), 409);
+  EXPECT_NE(reply.body["message"].get<std::string>().find("A08"), std::string::npos) << reply.text;
+  EXPECT_EQ(daily().size(), before);
+}
+
 TEST_F(ReservationTest, SameTableIsFreeInAnotherMealPeriodOrDate) {
   // A01 is booked for lunch and dinner today and for lunch tomorrow; tomorrow's dinner is free.
-  json body = booking(tableId(riverside, "A01"));
+  json body = reservationBody(tableId(riverside, "A01"));
   body["mealPeriodId"] = dinner;
   body["reservationDate"] = dayKey(1);
   EXPECT_EQ(api->post(kCreatePath, body).code(), 0);
@@ -96,16 +129,16 @@ TEST_F(ReservationTest, SameTableIsFreeInAnotherMealPeriodOrDate) {
 TEST_F(ReservationTest, CancelledOrCompletedReservationReleasesItsTable) {
   const auto a12 = tableId(riverside, "A12");
   const std::int64_t first = book("A12");
-  EXPECT_EQ(api->post(kCreatePath, booking(a12)).status, 409);
+  EXPECT_EQ(api->post(kCreatePath, reservationBody(a12)).status, 409);
   ASSERT_EQ(api->send("PUT", reservationPath(first, "cancel"), "").code(), 0);
-  const Reply second = api->post(kCreatePath, booking(a12));
+  const Reply second = api->post(kCreatePath, reservationBody(a12));
   ASSERT_EQ(second.code(), 0) << second.text;
   const auto secondId = second.data()["ids"][0].get<std::int64_t>();
 
   ASSERT_EQ(api->send("PUT", reservationPath(secondId, "check-in"), "").code(), 0);
   ASSERT_EQ(api->send("PUT", reservationPath(secondId, "complete"), "").code(), 0);
   EXPECT_EQ(tableInSnapshot(riverside, dayKey(0), lunch, "A12")["reservations"]["id"], secondId);
-  const Reply third = api->post(kCreatePath, booking(a12));
+  const Reply third = api->post(kCreatePath, reservationBody(a12));
   ASSERT_EQ(third.code(), 0) << third.text;
   // The new booking shows instead of the completed one.
   EXPECT_EQ(tableInSnapshot(riverside, dayKey(0), lunch, "A12")["reservations"]["id"],
@@ -123,7 +156,7 @@ class CreateRefusalTest : public ReservationTest,
                           public ::testing::WithParamInterface<CreateRefusal> {};
 
 TEST_P(CreateRefusalTest, IsRefusedAndWritesNothing) {
-  json body = booking(tableId(riverside, "A13"));
+  json body = reservationBody(tableId(riverside, "A13"));
   body["sendSms"] = true;
   GetParam().edit(body, *this);
   const std::size_t before = daily().size();
@@ -145,6 +178,21 @@ INSTANTIATE_TEST_SUITE_P(
         CreateRefusal{"PhoneWithLetters",
                       [](json& b, DeskTest&) { b["customerPhone"] = "1391234567a"; }, 200, 2001},
         CreateRefusal{"NameBlank", [](json& b, DeskTest&) { b["customerName"] = "  "; }, 200, 2001},
+        CreateRefusal{"NameIdeographicSpace",
+                      [](json& b, DeskTest&) { b["customerName"] = "\u3000\u3000"; }, 200, 2001},
+        CreateRefusal{"NameZeroWidthSpace",
+                      [](json& b, DeskTest&) { b["customerName"] = "\u200B"; }, 200, 2001},
+        CreateRefusal{"NameNul",
+                      [](json& b, DeskTest&) { b["customerName"] = std::string(1, '\0'); }, 200,
+                      2001},
+        CreateRefusal{
+            "NameWithNulInside",
+            [](json& b, DeskTest&) { b["customerName"] = std::string("张") + '\0' + "三"; }, 200,
+            2001},
+        CreateRefusal{"NameWithEscape",
+                      [](json& b, DeskTest&) { b["customerName"] = "张\x1b[31m三"; }, 200, 2001},
+        CreateRefusal{"NotesWithBell", [](json& b, DeskTest&) { b["notes"] = "靠窗\a"; }, 200,
+                      2001},
         CreateRefusal{"PartySizeZero", [](json& b, DeskTest&) { b["partySize"] = 0; }, 200, 2001},
         CreateRefusal{"PartySizeFiftyOne", [](json& b, DeskTest&) { b["partySize"] = 51; }, 200,
                       2001},
@@ -152,24 +200,32 @@ INSTANTIATE_TEST_SUITE_P(
                       [](json& b, DeskTest&) { b["reservationDate"] = "2025-02-29"; }, 200, 2001},
         CreateRefusal{"DateOtherForm",
                       [](json& b, DeskTest&) { b["reservationDate"] = "2025/03/08"; }, 200, 2001},
+        CreateRefusal{"DateYearZero",
+                      [](json& b, DeskTest&) { b["reservationDate"] = "0000-01-01"; }, 200, 2001},
+        CreateRefusal{"DateFarAhead",
+                      [](json& b, DeskTest&) { b["reservationDate"] = "9999-12-31"; }, 200, 2001},
+        CreateRefusal{"DateDayBeforeYesterday",
+                      [](json& b, DeskTest&) { b["reservationDate"] = dayKey(-2); }, 200, 2001},
+        CreateRefusal{"DatePastTwoYears",
+                      [](json& b, DeskTest&) { b["reservationDate"] = dayKey(731); }, 200, 2001},
         CreateRefusal{"TimePastMidnight",
                       [](json& b, DeskTest&) { b["reservationTime"] = "24:00"; }, 200, 2001},
         CreateRefusal{"TimeWithoutPadding",
                       [](json& b, DeskTest&) { b["reservationTime"] = "9:30"; }, 200, 2001},
         CreateRefusal{"NotesTooLong",
                       [](json& b, DeskTest&) { b["notes"] = std::string(201, 'n'); }, 200, 2001},
-        CreateRefusal{"MealPeriodOfAnotherStore",
+        CreateRefusal{"MealPeriodOfAnotherRestaurant",
                       [](json& b, DeskTest& d) { b["mealPeriodId"] = d.lakesideAllDay; }, 200,
                       2001},
-        CreateRefusal{"TableOfAnotherOwnStore",
+        CreateRefusal{"TableOfAnotherOwnRestaurant",
                       [](json& b, DeskTest& d) { b["tableId"] = d.tableId(d.lakeside, "H01"); },
                       200, 2001},
-        CreateRefusal{"TableOfAForeignStore",
+        CreateRefusal{"TableOfAForeignRestaurant",
                       [](json& b, DeskTest& d) { b["tableId"] = d.tableId(d.teahouse, "S02"); },
                       403, 403},
         CreateRefusal{"UnknownTable", [](json& b, DeskTest&) { b["tableId"] = 999999; }, 403, 403},
-        CreateRefusal{"ForeignStore", [](json& b, DeskTest& d) { b["restaurantId"] = d.teahouse; },
-                      403, 403},
+        CreateRefusal{"ForeignRestaurant",
+                      [](json& b, DeskTest& d) { b["restaurantId"] = d.teahouse; }, 403, 403},
         CreateRefusal{"PhoneMissing", [](json& b, DeskTest&) { b.erase("customerPhone"); }, 400,
                       400},
         CreateRefusal{"TableMissing", [](json& b, DeskTest&) { b.erase("tableId"); }, 400, 400},
@@ -185,6 +241,27 @@ INSTANTIATE_TEST_SUITE_P(
         CreateRefusal{"BodyArray", [](json& b, DeskTest&) { b = json::array(); }, 400, 400}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(ReservationTest, TextsAreTrimmedOfUnicodeBlanksAndRemarksKeepTheirLines) {
+  json body = reservationBody(tableId(riverside, "A08"));
+  body["customerName"] = "\u3000\u200B 张三\u00A0\uFEFF\t";
+  body["notes"] = "\u3000第一行\n第二行\u200B";
+  const Reply reply = api->post(kCreatePath, body);
+  ASSERT_EQ(reply.code(), 0) << reply.text;
+  const json stored = record(reply.data()["ids"][0]);
+  EXPECT_EQ(stored["customerName"], "张三");
+  EXPECT_EQ(stored["notes"], "第一行\n第二行");
+}
+
+TEST_F(ReservationTest, DatesFromYesterdayToTwoYearsAheadAreBooked) {
+  for (const int day : {-1, 730}) {
+    SCOPED_TRACE(day);
+    json body = reservationBody(tableId(riverside, "A08"));
+    body["reservationDate"] = dayKey(day);
+    const Reply reply = api->post(kCreatePath, body);
+    EXPECT_EQ(reply.code(), 0) << reply.text;
+  }
+}
+
 TEST_F(ReservationTest, MalformedBodyGets400) {
   for (const char* body : {"", "{", "{\"restaurantId\": 1,}", "null"}) {
     SCOPED_TRACE(body);
@@ -195,7 +272,7 @@ TEST_F(ReservationTest, MalformedBodyGets400) {
 }
 
 TEST_F(ReservationTest, SmsNoticeGoesToTheOutbox) {
-  json body = booking(json::array({tableId(riverside, "A14"), tableId(riverside, "A15")}));
+  json body = reservationBody(json::array({tableId(riverside, "A14"), tableId(riverside, "A15")}));
   body["sendSms"] = true;
   ASSERT_EQ(api->post(kCreatePath, body).code(), 0);
   const json messages = outbox();
@@ -244,7 +321,7 @@ TEST_F(ReservationTest, UpdateRefusalsChangeNothing) {
   const std::int64_t id = book("A16");
   const std::int64_t cancelled = book("W14");
   ASSERT_EQ(api->send("PUT", reservationPath(cancelled, "cancel"), "").code(), 0);
-  ApiClient teahouseStaff = signedIn(kOneStorePhone);
+  ApiClient teahouseStaff = signedIn(kOneRestaurantPhone);
   const auto foreign =
       teahouseStaff
           .get("/api/v1/desktop/reservations/daily?restaurantId=" + std::to_string(teahouse) +
@@ -341,7 +418,7 @@ INSTANTIATE_TEST_SUITE_P(Steps, TransitionTest,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ReservationTest, StepsOnForeignUnknownOrMalformedIdsAreRefused) {
-  ApiClient teahouseStaff = signedIn(kOneStorePhone);
+  ApiClient teahouseStaff = signedIn(kOneRestaurantPhone);
   const auto foreign =
       teahouseStaff
           .get("/api/v1/desktop/reservations/daily?restaurantId=" + std::to_string(teahouse) +

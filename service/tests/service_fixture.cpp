@@ -44,10 +44,15 @@ void ServiceTest::restart() {
   start();
 }
 
-void ServiceTest::TearDown() {
-  if (!service_) return;
+void ServiceTest::stopService() {
   // A clean exit also means that the sanitizers found nothing at shutdown.
+  if (!service_) return;
   EXPECT_EQ(service_->stop(), 0) << "the service did not end cleanly";
+  service_.reset();
+}
+
+void ServiceTest::TearDown() {
+  stopService();
   if (HasFailure()) {
     std::ifstream log(dir_.path() / "service.log");
     std::stringstream text;
@@ -68,17 +73,17 @@ void DeskTest::SetUp() {
   ServiceTest::SetUp();
   if (HasFatalFailure()) return;
   json data;
-  api = std::make_unique<ApiClient>(signedIn(kTwoStoresPhone, &data));
-  const json& stores = data["restaurants"];
-  const json& riversideStore = byName(stores, kRiverside);
-  riverside = riversideStore["id"].get<std::int64_t>();
-  lakeside = byName(stores, kLakeside)["id"].get<std::int64_t>();
-  lunch = byName(riversideStore["mealPeriods"], "午餐")["meal_period_id"].get<std::int64_t>();
-  dinner = byName(riversideStore["mealPeriods"], "晚餐")["meal_period_id"].get<std::int64_t>();
-  lakesideAllDay = byName(byName(stores, kLakeside)["mealPeriods"], "全天")["meal_period_id"]
+  api = std::make_unique<ApiClient>(signedIn(kTwoRestaurantsPhone, &data));
+  const json& restaurants = data["restaurants"];
+  const json& riversideRestaurant = byName(restaurants, kRiverside);
+  riverside = riversideRestaurant["id"].get<std::int64_t>();
+  lakeside = byName(restaurants, kLakeside)["id"].get<std::int64_t>();
+  lunch = byName(riversideRestaurant["mealPeriods"], "午餐")["meal_period_id"].get<std::int64_t>();
+  dinner = byName(riversideRestaurant["mealPeriods"], "晚餐")["meal_period_id"].get<std::int64_t>();
+  lakesideAllDay = byName(byName(restaurants, kLakeside)["mealPeriods"], "全天")["meal_period_id"]
                        .get<std::int64_t>();
   json other;
-  signedIn(kOneStorePhone, &other);
+  signedIn(kOneRestaurantPhone, &other);
   teahouse = byName(other["restaurants"], kTeahouse)["id"].get<std::int64_t>();
 }
 
@@ -88,8 +93,8 @@ void DeskTest::TearDown() {
 }
 
 std::int64_t DeskTest::tableId(std::int64_t restaurantId, const std::string& name) {
-  // The one-store account sees the teahouse; the two-store account the others.
-  ApiClient reader = restaurantId == teahouse ? signedIn(kOneStorePhone) : ApiClient(port());
+  // The one-restaurant account sees the teahouse; the two-restaurant account the others.
+  ApiClient reader = restaurantId == teahouse ? signedIn(kOneRestaurantPhone) : ApiClient(port());
   if (restaurantId != teahouse) reader.setToken(api->token());
   const Reply reply =
       reader.get("/api/v1/desktop/dining-tables/list?restaurantId=" + std::to_string(restaurantId) +
@@ -113,7 +118,7 @@ json DeskTest::tableInSnapshot(std::int64_t restaurantId, const std::string& dat
   throw std::runtime_error("no table " + name);
 }
 
-json DeskTest::booking(const json& tableIdValue) const {
+json DeskTest::reservationBody(const json& tableIdValue) const {
   return {{"restaurantId", riverside},
           {"tableId", tableIdValue},
           {"customerName", "测试客人"},

@@ -17,11 +17,12 @@ namespace sevaro::testing {
 using nlohmann::json;
 
 // Demo accounts.
-inline constexpr const char* kTwoStoresPhone = "13800000001";
-inline constexpr const char* kOneStorePhone = "13800000002";
-inline constexpr const char* kNoStorePhone = "13800000003";
+inline constexpr const char* kTwoRestaurantsPhone = "13800000001";
+inline constexpr const char* kOneRestaurantPhone = "13800000002";
+inline constexpr const char* kNoRestaurantPhone = "13800000003";
 
-// Demo stores: the first two belong to the two-store account, the third to the one-store account.
+// Demo restaurants: the first two belong to the two-restaurant account, the third to the
+// one-restaurant account.
 inline constexpr const char* kRiverside = "悦湖餐厅·滨江店";
 inline constexpr const char* kLakeside = "悦湖餐厅·湖畔店";
 inline constexpr const char* kTeahouse = "青禾小馆";
@@ -45,6 +46,8 @@ class ServiceTest : public ::testing::Test {
   ServiceOptions& options() { return options_; }
   // Stops the service (expecting a clean exit) and starts it again on the same database.
   void restart();
+  // Stops the service (expecting a clean exit) before the test ends.
+  void stopService();
 
   int port() const { return service_->port(); }
   const std::filesystem::path& dir() const { return dir_.path(); }
@@ -60,29 +63,29 @@ class ServiceTest : public ::testing::Test {
   std::optional<ServiceProcess> service_;
 };
 
-// Signed in as the two-store account, with the demo's ids at hand. Its
+// Signed in as the two-restaurant account, with the demo's ids at hand. Its
 // members are public so that tables of test cases can use them.
 class DeskTest : public ServiceTest {
  public:
   void SetUp() override;
   void TearDown() override;
 
-  std::int64_t riverside = 0;  // the account's default store
+  std::int64_t riverside = 0;  // the account's default restaurant
   std::int64_t lakeside = 0;
-  std::int64_t teahouse = 0;  // a store of another account
-  std::int64_t lunch = 0;     // meal periods of the riverside store
+  std::int64_t teahouse = 0;  // a restaurant of another account
+  std::int64_t lunch = 0;     // meal periods of the riverside restaurant
   std::int64_t dinner = 0;
   std::int64_t lakesideAllDay = 0;
 
-  std::unique_ptr<ApiClient> api;  // signed in as the two-store account
+  std::unique_ptr<ApiClient> api;  // signed in as the two-restaurant account
 
-  // Id of a table found by its name in one of the stores above.
+  // Id of a table found by its name in one of the restaurants above.
   std::int64_t tableId(std::int64_t restaurantId, const std::string& name);
-  // The table record of the snapshot for the store, date and meal period.
+  // The table record of the snapshot for the restaurant, date and meal period.
   json tableInSnapshot(std::int64_t restaurantId, const std::string& date,
                        std::int64_t mealPeriodId, const std::string& name);
-  // A valid create body for one table of the riverside store, lunch today.
-  json booking(const json& tableIdValue) const;
+  // A valid create body for one table of the riverside restaurant, lunch today.
+  json reservationBody(const json& tableIdValue) const;
 };
 
 }  // namespace sevaro::testing

@@ -129,22 +129,24 @@ TEST_F(TestControlsTest, MalformedInjectionsAreRefused) {
 
 TEST_F(TestControlsTest, ResetRestoresTheSeedAndClearsEverythingElse) {
   json login;
-  ApiClient api = signedIn(kTwoStoresPhone, &login);
-  const auto store = login["restaurants"][0];
+  ApiClient api = signedIn(kTwoRestaurantsPhone, &login);
+  const auto restaurant = login["restaurants"][0];
   const std::string daily = "/api/v1/desktop/reservations/daily?restaurantId=" +
-                            std::to_string(store["id"].get<std::int64_t>()) + "&date=" + dayKey(0);
+                            std::to_string(restaurant["id"].get<std::int64_t>()) +
+                            "&date=" + dayKey(0);
   const std::size_t seeded = api.get(daily).data()["list"].size();
-  const auto table = api.get("/api/v1/desktop/dining-tables/list?restaurantId=" +
-                             std::to_string(store["id"].get<std::int64_t>()) + "&date=" + dayKey(0))
-                         .data()[15]["id"];
+  const auto table =
+      api.get("/api/v1/desktop/dining-tables/list?restaurantId=" +
+              std::to_string(restaurant["id"].get<std::int64_t>()) + "&date=" + dayKey(0))
+          .data()[15]["id"];
   ASSERT_EQ(api.post("/api/v1/desktop/reservations",
-                     {{"restaurantId", store["id"]},
+                     {{"restaurantId", restaurant["id"]},
                       {"tableId", table},
                       {"customerName", "重置前"},
                       {"customerPhone", "13912345678"},
                       {"reservationDate", dayKey(0)},
                       {"reservationTime", "12:00"},
-                      {"mealPeriodId", byName(store["mealPeriods"], "午餐")["meal_period_id"]},
+                      {"mealPeriodId", byName(restaurant["mealPeriods"], "午餐")["meal_period_id"]},
                       {"partySize", 2},
                       {"sendSms", true}})
                 .code(),
@@ -159,31 +161,31 @@ TEST_F(TestControlsTest, ResetRestoresTheSeedAndClearsEverythingElse) {
   EXPECT_EQ(api.get(kMePath).status, 401) << "sessions belong to the data that was reset";
   EXPECT_EQ(client().get(kCaptchaPath).status, 200) << "injections are cleared";
   EXPECT_TRUE(client().get("/__test/sms").body["list"].empty());
-  ApiClient again = signedIn(kTwoStoresPhone, &login);
+  ApiClient again = signedIn(kTwoRestaurantsPhone, &login);
   EXPECT_EQ(login["user"]["realName"], "林晓");
-  EXPECT_EQ(login["restaurants"][0]["id"], store["id"]) << "ids are the seed's again";
+  EXPECT_EQ(login["restaurants"][0]["id"], restaurant["id"]) << "ids are the seed's again";
   EXPECT_EQ(again.get(daily).data()["list"].size(), seeded);
 }
 
 TEST_F(TestControlsTest, SmsOutboxListsOldestFirst) {
   json login;
-  ApiClient api = signedIn(kOneStorePhone, &login);
-  const auto store = login["restaurants"][0];
+  ApiClient api = signedIn(kOneRestaurantPhone, &login);
+  const auto restaurant = login["restaurants"][0];
   const auto tables =
       api.get("/api/v1/desktop/dining-tables/list?restaurantId=" +
-              std::to_string(store["id"].get<std::int64_t>()) + "&date=" + dayKey(3))
+              std::to_string(restaurant["id"].get<std::int64_t>()) + "&date=" + dayKey(3))
           .data();
   const char* phones[] = {"13911111111", "13922222222"};
   for (std::size_t i = 0; i < std::size(phones); ++i) {
     const char* phone = phones[i];
     ASSERT_EQ(api.post("/api/v1/desktop/reservations",
-                       {{"restaurantId", store["id"]},
+                       {{"restaurantId", restaurant["id"]},
                         {"tableId", tables[i]["id"]},
                         {"customerName", "客人"},
                         {"customerPhone", phone},
                         {"reservationDate", dayKey(3)},
                         {"reservationTime", "18:00"},
-                        {"mealPeriodId", store["mealPeriods"][0]["meal_period_id"]},
+                        {"mealPeriodId", restaurant["mealPeriods"][0]["meal_period_id"]},
                         {"partySize", 2},
                         {"sendSms", true}})
                   .code(),

@@ -29,6 +29,7 @@ int Reply::code() const {
 }
 
 ApiClient::ApiClient(int port) : client_(std::make_unique<httplib::SSLClient>("127.0.0.1", port)) {
+  ignoreBrokenConnections();
   client_->set_ca_cert_path(kCaCert);
   client_->enable_server_certificate_verification(true);
   client_->set_keep_alive(true);

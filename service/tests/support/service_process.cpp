@@ -142,6 +142,7 @@ std::vector<std::string> commandLine(const ServiceOptions& options) {
   if (options.fixedCaptcha)
     arguments.insert(arguments.end(), {"--fixed-captcha", *options.fixedCaptcha});
   if (options.testControls) arguments.push_back("--test-controls");
+  arguments.insert(arguments.end(), options.extraArguments.begin(), options.extraArguments.end());
   return arguments;
 }
 
@@ -181,6 +182,8 @@ int ServiceProcess::stop() {
   pid_ = 0;
   return status;
 }
+
+void ignoreBrokenConnections() { ::signal(SIGPIPE, SIG_IGN); }
 
 std::expected<Finished, std::string> runToEnd(const std::vector<std::string>& arguments) {
   TempDir dir;

@@ -39,6 +39,7 @@ struct ServiceOptions {
   std::optional<std::filesystem::path> updatesDir;
   bool testControls = true;
   std::optional<std::string> fixedCaptcha = std::string(kTestCaptcha);
+  std::vector<std::string> extraArguments;  // appended as given (limits and the like)
 };
 
 // The command line for the options, with --port 0 (the service picks a port).
@@ -56,6 +57,7 @@ class ServiceProcess {
   ~ServiceProcess();
 
   int port() const { return port_; }
+  pid_t pid() const { return pid_; }
   // Sends SIGTERM and waits; the exit status, or 128 + signal when it was killed.
   int stop();
 
@@ -69,6 +71,10 @@ struct Finished {
   int exitStatus;
   std::string stderrText;
 };
+
+// Writing to a connection the service has closed makes the write fail
+// instead of ending the process with SIGPIPE.
+void ignoreBrokenConnections();
 
 // Runs the binary with the arguments to its end (for command-line checks).
 std::expected<Finished, std::string> runToEnd(const std::vector<std::string>& arguments);

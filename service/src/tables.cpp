@@ -1,4 +1,4 @@
-#include "table_views.hpp"
+#include "tables.hpp"
 
 #include <unordered_map>
 #include <vector>
@@ -6,7 +6,7 @@
 #include "json_writer.hpp"
 #include "reservation_status.hpp"
 
-namespace sevaro::table_views {
+namespace sevaro::tables {
 namespace {
 
 using nlohmann::json;
@@ -33,21 +33,21 @@ struct Holder {
   std::string createdByName;
 };
 
-struct Area {
+struct Category {
   std::int64_t id;
   std::string name;
 };
 
-std::vector<Area> loadAreas(db::Connection& connection, std::int64_t restaurantId) {
-  std::vector<Area> areas;
+std::vector<Category> loadCategories(db::Connection& connection, std::int64_t restaurantId) {
+  std::vector<Category> categories;
   auto query = connection.query(
       "SELECT id, name FROM table_categories WHERE restaurant_id = ? ORDER BY sort_order, id");
   query.bindAll(restaurantId);
-  while (query.step()) areas.push_back({query.integer(0), query.text(1)});
-  return areas;
+  while (query.step()) categories.push_back({query.integer(0), query.text(1)});
+  return categories;
 }
 
-// Tables in display order: by area (as loadAreas orders them), then by table.
+// Tables in display order: by category (as loadCategories orders them), then by table.
 std::vector<TableRow> loadTables(db::Connection& connection, const Scope& scope) {
   std::vector<TableRow> tables;
   auto query = connection.query(
@@ -74,8 +74,9 @@ std::unordered_map<std::int64_t, Holder> loadHolders(db::Connection& connection,
       "FROM reservations r LEFT JOIN staff s ON s.id = r.created_by "
       "WHERE r.restaurant_id = ?1 AND r.reservation_date = ?2 "
       "AND (?3 IS NULL OR r.meal_period_id = ?3) AND (?4 IS NULL OR r.table_id IN "
-      "(SELECT id FROM dining_tables WHERE category_id = ?4)) AND r.status IN (1, 2, 3)");
-  query.bindAll(scope.restaurantId, scope.date, scope.mealPeriodId, scope.categoryId);
+      "(SELECT id FROM dining_tables WHERE category_id = ?4)) AND r.status IN (?5, ?6, ?7)");
+  query.bindAll(scope.restaurantId, scope.date, scope.mealPeriodId, scope.categoryId,
+                status::kBooked, status::kSeated, status::kCompleted);
   while (query.step()) {
     const std::int64_t id = query.integer(1);
     const int status = static_cast<int>(query.integer(2));
@@ -152,27 +153,27 @@ void writeTable(JsonWriter& out, const TableRow& table,
 
 json categories(db::Connection& connection, std::int64_t restaurantId) {
   json list = json::array();
-  for (auto& area : loadAreas(connection, restaurantId)) {
-    list.push_back({{"id", area.id}, {"name", std::move(area.name)}});
+  for (auto& category : loadCategories(connection, restaurantId)) {
+    list.push_back({{"id", category.id}, {"name", std::move(category.name)}});
   }
   return list;
 }
 
 std::string categoriesWithTables(db::Connection& connection, const Scope& scope,
                                  const char* tablesMember, bool markReserved) {
-  const auto areas = loadAreas(connection, scope.restaurantId);
+  const auto categories = loadCategories(connection, scope.restaurantId);
   const auto tables = loadTables(connection, scope);
   const auto holders = loadHolders(connection, scope);
   JsonWriter out;
   out.beginArray();
-  auto next = tables.begin();  // tables come in the areas' order
-  for (const auto& area : areas) {
+  auto next = tables.begin();  // tables come in the categories' order
+  for (const auto& category : categories) {
     out.beginObject();
-    out.member("id", area.id);
-    out.member("name", area.name);
+    out.member("id", category.id);
+    out.member("name", category.name);
     out.key(tablesMember);
     out.beginArray();
-    for (; next != tables.end() && next->categoryId == area.id; ++next) {
+    for (; next != tables.end() && next->categoryId == category.id; ++next) {
       writeTable(out, *next, holders, markReserved);
     }
     out.endArray();
@@ -193,4 +194,4 @@ std::string tableList(db::Connection& connection, const Scope& scope) {
   return out.take();
 }
 
-}  // namespace sevaro::table_views
+}  // namespace sevaro::tables

@@ -1,4 +1,4 @@
-#include "captcha_store.hpp"
+#include "captcha_issuer.hpp"
 
 #include <cctype>
 
@@ -33,9 +33,9 @@ bool sameIgnoringCase(std::string_view a, std::string_view b) {
 
 }  // namespace
 
-Store::Store(std::optional<std::string> fixedCode) : fixedCode_(std::move(fixedCode)) {}
+Issuer::Issuer(std::optional<std::string> fixedCode) : fixedCode_(std::move(fixedCode)) {}
 
-Issued Store::issue() {
+Issued Issuer::issue() {
   const std::string code = fixedCode_ ? *fixedCode_ : randomCode();
   const auto png = png::encode(draw(code));
   Issued issued{crypto::randomHex(kCaptchaIdBytes), "data:image/png;base64," + crypto::base64(png)};
@@ -48,7 +48,7 @@ Issued Store::issue() {
   return issued;
 }
 
-Verdict Store::consume(const std::string& id, std::string_view answer) {
+Verdict Issuer::consume(const std::string& id, std::string_view answer) {
   Pending pending;
   {
     std::lock_guard lock(mutex_);
@@ -61,7 +61,7 @@ Verdict Store::consume(const std::string& id, std::string_view answer) {
   return sameIgnoringCase(pending.code, answer) ? Verdict::Accepted : Verdict::Wrong;
 }
 
-void Store::forgetExpired(std::chrono::steady_clock::time_point now) {
+void Issuer::forgetExpired(std::chrono::steady_clock::time_point now) {
   std::erase_if(pending_, [now](const auto& entry) { return entry.second.expiresAt <= now; });
 }
 

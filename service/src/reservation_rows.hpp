@@ -1,5 +1,5 @@
-// The rows one booking writes: a booking group and one reservation per table.
-// Shared by the create call and the seed, so both store bookings alike.
+// The rows one new reservation writes: its booking group and one reservation
+// row per table. Shared by the create call and the seed, so both write alike.
 #pragma once
 
 #include <cstdint>
@@ -9,9 +9,10 @@
 
 #include "database.hpp"
 
-namespace sevaro::booking_rows {
+namespace sevaro::reservation_rows {
 
-struct Booking {
+// What every row of one new reservation holds, and its tables.
+struct Fields {
   std::int64_t restaurantId = 0;
   std::int64_t mealPeriodId = 0;
   std::span<const std::int64_t> tableIds;
@@ -31,6 +32,6 @@ struct Written {
   std::vector<std::int64_t> reservationIds;  // in the order of the table ids
 };
 
-Written write(db::Connection& connection, const Booking& booking);
+Written write(db::Connection& connection, const Fields& fields);
 
-}  // namespace sevaro::booking_rows
+}  // namespace sevaro::reservation_rows

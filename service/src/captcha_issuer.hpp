@@ -23,10 +23,10 @@ struct Issued {
 
 enum class Verdict { Accepted, Wrong, Expired, Unknown };
 
-class Store {
+class Issuer {
  public:
   // With a fixed code every captcha has that answer (test runs only).
-  explicit Store(std::optional<std::string> fixedCode);
+  explicit Issuer(std::optional<std::string> fixedCode);
 
   Issued issue();
   // Checks and uses up the captcha, whatever the answer. Letters match in any case.
