@@ -326,6 +326,7 @@ export function createDeskController() {
     ...meals,
     board,
     summary,
+    storeId,
     header,
     showBooking,
     showDetail,
