@@ -318,6 +318,28 @@ describe('keyboard', () => {
     expect(emitted('update:show')).toEqual([[false]]);
   });
 
+  it('closing gives the keyboard back to where it was before each opening', async () => {
+    const cards = ['A01', 'A02'].map((code) => {
+      const card = document.createElement('button');
+      card.textContent = code;
+      document.body.append(card);
+      return card;
+    });
+    cards[0]!.focus();
+    await open();
+    for (const card of cards) {
+      if (card !== cards[0]) {
+        card.focus();
+        await mounted.setProps({ show: true });
+        await flushPromises();
+      }
+      expect(document.activeElement).toBe(find('.booking-modal').element);
+      await mounted.setProps({ show: false });
+      await flushPromises();
+      expect(document.activeElement).toBe(card);
+    }
+  });
+
   it('the picker takes the keyboard when it opens', async () => {
     await open({ activeArea: '包间' });
     await openPicker();
