@@ -356,6 +356,7 @@ export function createDeskController() {
     ...meals,
     board,
     summary,
+    storeId,
     header,
     showBooking,
     showDetail,
