@@ -2,6 +2,7 @@ import { readFileSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
 import vue from '@vitejs/plugin-vue';
 import { defineConfig, type Plugin } from 'vite';
+import { lunarYearsModule } from './scripts/lunar-years.ts';
 
 const repoRoot = fileURLToPath(new URL('.', import.meta.url));
 const serviceHost = process.env.SEVARO_SERVICE_HOST || '127.0.0.1:8443';
@@ -41,6 +42,23 @@ function lodashGlobalRoot(): Plugin {
   };
 }
 
+// The lunar years table of the desk's lunar labels, made from a development
+// dependency whenever the UI is built or tested, so neither the table nor the
+// library that makes it is kept in the repository or shipped.
+const lunarYearsId = 'virtual:lunar-years';
+function lunarYears(): Plugin {
+  let source: string | undefined;
+  return {
+    name: 'sevaro:lunar-years',
+    resolveId: (id) => (id === lunarYearsId ? `\0${lunarYearsId}` : null),
+    load(id) {
+      if (id !== `\0${lunarYearsId}`) return null;
+      source ??= lunarYearsModule();
+      return source;
+    },
+  };
+}
+
 // The entry page sits in assets/ and names its script outside that folder; the
 // development server serves such files only under its /@fs/ prefix.
 function devServerEntry(): Plugin {
@@ -56,7 +74,7 @@ export default defineConfig({
   root: fileURLToPath(new URL('./assets', import.meta.url)),
   base: '/',
   publicDir: false,
-  plugins: [vue(), lodashGlobalRoot(), devServerEntry()],
+  plugins: [vue(), lodashGlobalRoot(), lunarYears(), devServerEntry()],
   define: {
     __SEVARO_API_BASE__: JSON.stringify(`https://${serviceHost}/api/v1`),
   },

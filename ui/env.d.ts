@@ -8,3 +8,9 @@ declare module '*.vue' {
   const component: DefineComponent<object, object, unknown>;
   export default component;
 }
+
+/** The lunar years table, generated when the UI is built (scripts/lunar-years.ts). */
+declare module 'virtual:lunar-years' {
+  export const FIRST_LUNAR_YEAR: number;
+  export const LUNAR_YEARS: string;
+}

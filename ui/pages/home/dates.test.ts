@@ -9,46 +9,57 @@ import {
   stripDays,
   type LunarSource,
 } from './dates';
+import { lunarDayOf } from './lunarCalendar';
 
 const engine = new Intl.DateTimeFormat('zh-CN-u-ca-chinese', { month: 'long', day: 'numeric' });
 const enginePart = (key: string, type: string) => engine.formatToParts(parseDateKey(key)).find((p) => p.type === type)?.value;
 
 describe('lunarLabel', () => {
-  // 2025 has a leap sixth month (from 07-25); 2025-01-29 is the lunar new year.
+  // 2025 has a leap sixth month; 2027 and 2030 have a new moon just before
+  // midnight Beijing time, which the engine's calendar puts on the next day.
   it.each([
     ['2025-01-28', '腊月廿九'],
     ['2025-01-29', '正月初一'],
-    ['2025-02-12', '正月十五'],
     ['2025-07-24', '六月三十'],
     ['2025-07-25', '闰六月初一'],
-    ['2025-08-22', '闰六月廿九'],
     ['2025-08-23', '七月初一'],
+    ['2026-02-17', '正月初一'],
+    ['2027-02-05', '腊月廿九'],
+    ['2027-02-06', '正月初一'],
+    ['2027-03-07', '正月三十'],
+    ['2030-02-02', '腊月三十'],
+    ['2030-02-03', '正月初一'],
+    ['2033-12-22', '闰十一月初一'],
   ])('%s is %s', (key, label) => {
     expect(lunarLabel(parseDateKey(key))).toBe(label);
   });
 
-  it('agrees with the engine\'s own month and day parts day by day across a leap month', () => {
-    for (let day = 0; day < 70; day++) {
-      const date = new Date(2025, 6, 1 + day);
-      const key = `${date.getFullYear()}-${date.getMonth() + 1}-${date.getDate()}`;
-      const month = enginePart(key, 'month')!;
-      const dayName = LUNAR_DAY_NAMES[Number(enginePart(key, 'day')) - 1]!;
-      expect(lunarLabel(date), key).toBe(month + dayName);
-    }
+  it('reads the table also when the engine has no Chinese calendar', () => {
+    expect(makeLunarLabel(lunarDayOf, null)(parseDateKey('2027-02-06'))).toBe('正月初一');
   });
 
+  it.each([
+    ['the day before the table', '1900-01-30'],
+    ['the day after it', '2100-02-09'],
+    ['a later year', '2150-06-01'],
+  ])('on %s takes the engine\'s month and day', (_name, key) => {
+    const dayName = LUNAR_DAY_NAMES[Number(enginePart(key, 'day')) - 1]!;
+    expect(lunarLabel(parseDateKey(key))).toBe(enginePart(key, 'month')! + dayName);
+  });
+
+  const noTable = () => null;
   it.each<[string, Intl.DateTimeFormatPart[], string]>([
     ['a day part of 30', [{ type: 'month', value: '冬月' }, { type: 'day', value: '30' }], '冬月三十'],
     ['no day part: the month alone', [{ type: 'month', value: '冬月' }], '冬月'],
     ['a day outside 1-30: the month alone', [{ type: 'month', value: '冬月' }, { type: 'day', value: '31' }], '冬月'],
     ['no month part: the day alone', [{ type: 'day', value: '1' }], '初一'],
-  ])('from parts: %s', (_name, parts, label) => {
+  ])('outside the table, from the engine\'s parts: %s', (_name, parts, label) => {
     const source: LunarSource = { formatToParts: () => parts };
-    expect(makeLunarLabel(source)(new Date(2025, 0, 1))).toBe(label);
+    expect(makeLunarLabel(noTable, source)(new Date(2150, 0, 1))).toBe(label);
   });
 
-  it('without a Chinese calendar falls back to the Gregorian month and day', () => {
-    expect(makeLunarLabel(null)(new Date(2025, 2, 8))).toBe('3 月 8 日');
+  it('outside the table and without a Chinese calendar falls back to the Gregorian month and day', () => {
+    expect(makeLunarLabel(noTable, null)(new Date(2150, 2, 8))).toBe('3 月 8 日');
   });
 });
 
@@ -71,8 +82,11 @@ describe('chineseCalendarSource', () => {
 });
 
 describe('longDateLabel', () => {
-  it('joins the date, the weekday and the lunar label', () => {
-    expect(longDateLabel('2025-03-08')).toBe('2025年3月8日 周六 二月初九');
+  it.each([
+    ['2025-03-08', '2025年3月8日 周六 二月初九'],
+    ['2027-02-06', '2027年2月6日 周六 正月初一'],
+  ])('%s joins the date, the weekday and the lunar label', (key, label) => {
+    expect(longDateLabel(key)).toBe(label);
   });
 });
 

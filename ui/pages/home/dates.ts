@@ -1,6 +1,7 @@
 // The desk's dates: date keys, the shared today value with its ticker, weekday
 // and lunar labels, and the cells of the date strip.
 import { ref } from 'vue';
+import { lunarDayOf, type LunarDay } from './lunarCalendar';
 import type { DateKey } from './types';
 
 export const TODAY_TICK_MS = 60_000;
@@ -58,6 +59,12 @@ if (typeof document !== 'undefined') {
   });
 }
 
+/** Lunar month names as the engine's Chinese calendar writes them; "闰" leads a leap month. */
+export const LUNAR_MONTH_NAMES = [
+  '正月', '二月', '三月', '四月', '五月', '六月', '七月', '八月', '九月', '十月', '十一月', '腊月',
+] as const;
+const LEAP_PREFIX = '闰';
+
 export type LunarSource = Pick<Intl.DateTimeFormat, 'formatToParts'>;
 
 /** The engine's Chinese lunisolar calendar, or null when it has none. */
@@ -71,17 +78,30 @@ export function chineseCalendarSource(): LunarSource | null {
   }
 }
 
-export function makeLunarLabel(source: LunarSource | null): (date: Date) => string {
-  if (!source) return (date) => `${date.getMonth() + 1} 月 ${date.getDate()} 日`;
+/**
+ * Lunar labels from the lunar-year table, outside its years from the engine's
+ * calendar (`source`), and without that in the Gregorian fallback form.
+ */
+export function makeLunarLabel(
+  table: (date: Date) => LunarDay | null,
+  source: LunarSource | null,
+): (date: Date) => string {
+  const outsideTable: (date: Date) => string = source
+    ? (date) => {
+        const parts = source.formatToParts(date);
+        const month = parts.find((p) => p.type === 'month')?.value ?? '';
+        const day = Number(parts.find((p) => p.type === 'day')?.value);
+        return month + (Number.isInteger(day) ? (LUNAR_DAY_NAMES[day - 1] ?? '') : '');
+      }
+    : (date) => `${date.getMonth() + 1} 月 ${date.getDate()} 日`;
   return (date) => {
-    const parts = source.formatToParts(date);
-    const month = parts.find((p) => p.type === 'month')?.value ?? '';
-    const day = Number(parts.find((p) => p.type === 'day')?.value);
-    return month + (Number.isInteger(day) ? (LUNAR_DAY_NAMES[day - 1] ?? '') : '');
+    const lunar = table(date);
+    if (!lunar) return outsideTable(date);
+    return (lunar.leap ? LEAP_PREFIX : '') + LUNAR_MONTH_NAMES[lunar.month - 1] + LUNAR_DAY_NAMES[lunar.day - 1];
   };
 }
 
-export const lunarLabel = makeLunarLabel(chineseCalendarSource());
+export const lunarLabel = makeLunarLabel(lunarDayOf, chineseCalendarSource());
 
 export function longDateLabel(key: DateKey): string {
   const date = parseDateKey(key);
