@@ -211,3 +211,19 @@ describe('focus refresh', () => {
     expect((await desk.stats())[1]).toBe(`已到店 ${seatedBefore + 1}`); // finished guests still count as arrived
   });
 });
+
+describe('lunar labels', () => {
+  it('February 2027 on the strip: Chinese New Year under 6 February, and in the booking dialog\'s date', async () => {
+    await page.clock.install({ time: new Date(2027, 0, 20, 10) });
+    await desk.signIn();
+    await page.locator('.mc-next').click();
+    await expect.poll(() => desk.activeDay()).toBe('2027-02-01');
+    const lunar = (key: string) => desk.dayCell(key).locator('.lunar').innerText();
+    expect([await lunar('2027-02-05'), await lunar('2027-02-06'), await lunar('2027-02-07')]).toEqual(['腊月廿九', '正月初一', '正月初二']);
+
+    await desk.dayCell('2027-02-06').click();
+    await expect.poll(() => desk.activeDay()).toBe('2027-02-06');
+    await page.locator('.table-card.is-free').first().click();
+    await expect.poll(() => page.locator('.booking-modal .bm-date-line').innerText()).toBe('2027年2月6日 周六 正月初一');
+  });
+});
