@@ -18,7 +18,7 @@ interface LunarYearEntry {
   monthDays: number[];
 }
 
-/** Days since 1970-01-01 of a Julian day number (noon based) as the library counts them. */
+/** The Gregorian day of one of the library's Julian day numbers, in days since 1970-01-01. */
 function epochDayOfJulianDay(julianDay: number): number {
   const solar = lunar.Solar.fromJulianDay(julianDay);
   return Date.UTC(solar.getYear(), solar.getMonth() - 1, solar.getDay()) / DAY_MS;
