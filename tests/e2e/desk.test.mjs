@@ -34,11 +34,12 @@ describe('the desk in the host', { skip: needsService }, () => {
   const box = (selector) => app.host.execute(BOX_OF, selector);
 
   // Opens a dialog or menu, checks where it stands, saves its screenshot and closes it.
-  async function shoot(name, { open, selector, close }) {
+  async function shoot(name, { open, selector, close, check }) {
     await app.host.click(open);
     await app.host.element(selector);
     await sleep(SETTLE_MS);
     const shown = await box(selector);
+    await check?.();
     saveScreenshot(name);
     await app.host.click(close);
     await waitFor(`${selector} to close`, async () => (await box(selector)) === null || (await box(selector)).width === 0);
@@ -79,6 +80,9 @@ describe('the desk in the host', { skip: needsService }, () => {
           [...c.classList].find((k) => k.startsWith('is-')).slice(3) + ' ' + text(c, '.badge')])),
         shownCards: cards.filter((c) => { const r = c.getBoundingClientRect();
           return r.top >= overview.top && r.bottom <= overview.bottom && r.width > 100; }).length,
+        // Cards whose masked phone is cut short (its last digits hidden).
+        cutPhones: cards.filter((c) => { const p = c.querySelector('.phone'); return p.scrollWidth > p.clientWidth; })
+          .map((c) => text(c, '.code')),
         stats: document.querySelectorAll('.stat-card').length,
         timeline: document.querySelectorAll('.tl-item').length,
         strip: document.querySelectorAll('.day-cell').length,
@@ -93,6 +97,7 @@ describe('the desk in the host', { skip: needsService }, () => {
     assert.equal(desk.states.W01, 'seated 已到店');
     assert.equal(Object.values(desk.states).filter((s) => s.startsWith('free')).length, 33);
     assert.ok(desk.shownCards >= 10, `at least two rows of five cards in view, saw ${desk.shownCards}`);
+    assert.deepEqual(desk.cutPhones, []);
     assert.equal(desk.stats, 3);
     assert.ok(desk.timeline > 0, 'the timeline lists the day\'s reservations');
     assert.equal(desk.strip, 30);
@@ -109,6 +114,11 @@ describe('the desk in the host', { skip: needsService }, () => {
     });
     const dayList = await shoot('day-list', {
       open: '.tl-more', selector: '.list-modal', close: '.list-modal .dialog-close',
+      // The date field has the keyboard, its calendar stays closed over the rows.
+      check: async () => assert.deepEqual(await app.host.execute(`return {
+        focused: document.activeElement === document.querySelector('.rl-picker input'),
+        calendar: document.querySelector('.n-date-panel') !== null,
+        rows: document.querySelectorAll('.rl-row').length > 0 }`), { focused: true, calendar: false, rows: true }),
     });
     const widths = [[booking, 420], [detail, 340], [dayList, 620]];
     for (const [shown, width] of widths) {
