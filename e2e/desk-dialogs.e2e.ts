@@ -3,6 +3,7 @@ import { fileURLToPath } from 'node:url';
 import type { Browser, BrowserContext, Page } from 'playwright-core';
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import { launchBrowser, openPage } from './support/browser';
+import { deskControls } from './support/desk-controls';
 import { DIALOG_API, deskDialogs } from './support/desk-dialogs';
 import { deskPage } from './support/desk-page';
 import { service } from './support/service';
@@ -184,6 +185,70 @@ describe('booking from a free card', () => {
     await page.keyboard.press('Enter');
     await confirm('预订成功', '知道了');
     await expect.poll(() => desk.card('A08').locator('.guest').innerText()).toBe('孙先生');
+  });
+});
+
+describe('booking from the header', () => {
+  it('books two tables of two areas for another date and meal period; "去查看" moves the desk there', async () => {
+    const controls = deskControls(page);
+    const day = dateKey(2);
+    const [, month, date] = day.split('-').map(Number);
+    const creates = dialogs.record(DIALOG_API.create);
+    const trees = dialogs.record(DIALOG_API.tree);
+    await loadedStats();
+
+    await page.locator('.app-header .btn-create').click();
+    await dialogs.booking.waitFor();
+    // The date from the calendar, which has the keyboard once open: two days on.
+    await dialogs.booking.locator('.bm-date-line').click();
+    await page.locator('.booking-date-panel').waitFor();
+    await page.keyboard.press('ArrowRight');
+    await page.keyboard.press('ArrowRight');
+    await page.keyboard.press('Enter');
+    await expect.poll(() => dialogs.booking.locator('.bm-date-line').innerText()).toContain(`${month}月${date}日`);
+    await dialogs.booking.locator('.bm-meal', { hasText: '晚市' }).click();
+    await expect.poll(() => trees.at(-1)?.query.date).toBe(day);
+
+    // Window first, then hall: the desk is to open on the first table's area.
+    await dialogs.tableLine.click();
+    await dialogs.tab('窗边').click();
+    await dialogs.chip('W04').click();
+    await dialogs.tab('大厅').click();
+    await dialogs.chip('A09').click();
+    await page.keyboard.press('Escape');
+    expect(await dialogs.tableLine.innerText()).toMatch(/W04\s*A09/);
+    await dialogs.guest.fill('蔡先生');
+    await dialogs.phone.fill('13912345600');
+    await dialogs.submit.click();
+
+    await expect.poll(() => dialogs.notice.locator('.n-dialog__content').innerText()).toMatch(
+      new RegExp(`^${day} 晚市 · W04、A09 · 蔡先生 · \\d\\d:\\d\\d，是否前往查看该餐位？$`),
+    );
+    expect(await dialogs.notice.locator('.n-dialog__action button').allInnerTexts()).toEqual(['知道了', '去查看']);
+    expect(creates).toHaveLength(1);
+    const tree = trees.at(-1)!;
+    expect(tree.query).toMatchObject({ date: day });
+    expect(creates[0]!.body).toMatchObject({
+      reservationDate: day,
+      mealPeriodId: Number(tree.query.mealPeriodId),
+      customerName: '蔡先生',
+      partySize: 2,
+    });
+    expect((creates[0]!.body as { tableId: unknown }).tableId).toHaveLength(2);
+
+    // Still today's lunch until "去查看".
+    expect(await desk.activeDay()).toBe(dateKey());
+    const snapshots = dialogs.record(DIALOG_API.snapshot);
+    await dialogs.noticeButton('去查看').click();
+    await expect.poll(() => desk.activeDay()).toBe(day);
+    expect(await controls.chips('meal')).toContain('*晚市');
+    for (const code of ['W04', 'A09']) {
+      await expect.poll(() => desk.card(code).locator('.badge').innerText()).toBe('已预订');
+      expect(await desk.card(code).locator('.guest').innerText()).toBe('蔡先生');
+    }
+    expect(snapshots.map((r) => [r.query.date, r.query.mealPeriodId])).toEqual([[day, tree.query.mealPeriodId]]);
+    await page.locator('.mode-btn').click();
+    expect(await controls.chips('area')).toContain('*窗边');
   });
 });
 

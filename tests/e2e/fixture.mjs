@@ -4,13 +4,17 @@
 // imports what it needs from here.
 import { execFileSync } from 'node:child_process';
 import { after, before } from 'node:test';
-import { Host, makeProfile } from './host-driver.mjs';
+import { mkdirSync } from 'node:fs';
+import { Host, findWindow, makeProfile, waitFor } from './host-driver.mjs';
+import { DEMO_PASSWORD } from './service.mjs';
 
 export {
   APP_URL, IDENTIFIER, WINDOW_TITLE, findWindow, isRunning, sleep, waitFor, windowGeometry,
   windowPid, xdotool,
 } from './host-driver.mjs';
-export { DEMO_PASSWORD, ONE_STORE_PHONE, needsService, serviceUrl, signIn } from './service.mjs';
+export {
+  DEMO_PASSWORD, ONE_STORE_PHONE, TWO_STORES_PHONE, needsService, serviceUrl, signIn,
+} from './service.mjs';
 
 // Starts the app before the tests of the calling `describe` and ends it after
 // them, removing its folders. `open` loads the entry page once it runs;
@@ -63,3 +67,28 @@ export const keyring = {
     process.kill(this.pid(), 'SIGCONT');
   },
 };
+
+// Signs in through the sign-in page as a person would, and waits for the desk
+// with its tables, behind no mask and no loading overlay.
+export async function signInOnPage(host, phone) {
+  await host.open('/login');
+  await host.element('.captcha-img');
+  await host.type('input[placeholder="请输入手机号"]', phone);
+  await host.type('input[placeholder="请输入密码"]', DEMO_PASSWORD);
+  await host.type('input[placeholder="请输入验证码"]', process.env.SEVARO_TEST_CAPTCHA);
+  await host.click('.login-btn');
+  await waitFor('the desk with its tables', () => host.execute(`
+    return location.pathname === '/' && document.querySelector('.table-card') !== null
+      && document.querySelector('.app-switching-mask, .loading-mask') === null`), 20000);
+}
+
+// Screenshots go under build/, which is never committed; each run overwrites them.
+const SHOTS = new URL('../../build/screenshots/host/', import.meta.url);
+
+// The main window as the X server shows it, saved as build/screenshots/host/<name>.png.
+export function saveScreenshot(name) {
+  mkdirSync(SHOTS, { recursive: true });
+  const file = new URL(`${name}.png`, SHOTS).pathname;
+  execFileSync('import', ['-window', findWindow({ visibleOnly: true }), file]);
+  return file;
+}

@@ -10,6 +10,7 @@ import { setTimeout as sleep } from 'node:timers/promises';
 export const APP_URL = 'sevaro://app/';
 export const WINDOW_TITLE = 'Sevaro-座位预定管理系统';
 export const IDENTIFIER = 'com.kelvantor.sevarodesk';
+const ELEMENT = 'element-6066-11e4-a52e-4f735466cecf'; // WebDriver's key of an element reference
 
 const hostBinary = process.env.SEVARO_HOST_BINARY;
 if (!hostBinary) throw new Error('SEVARO_HOST_BINARY must name the host executable');
@@ -129,6 +130,25 @@ export class Host {
       name,
       args,
     );
+  }
+
+  // The WebDriver id of the first element matching `selector` (CSS, or XPath when
+  // it starts with "//"), once there is one.
+  async element(selector, timeoutMs = 10000) {
+    const using = selector.startsWith('//') ? 'xpath' : 'css selector';
+    const found = await waitFor(selector, () =>
+      this.session('POST', '/element', { using, value: selector }), timeoutMs);
+    return found[ELEMENT];
+  }
+
+  async click(selector) {
+    await this.session('POST', `/element/${await this.element(selector)}/click`, {});
+  }
+
+  async type(selector, text) {
+    const id = await this.element(selector);
+    await this.session('POST', `/element/${id}/clear`, {});
+    await this.session('POST', `/element/${id}/value`, { text });
   }
 
   async open(path = '') {

@@ -7,6 +7,7 @@ export const needsService = !serviceUrl && 'the reference service is not running
 
 export const DEMO_PASSWORD = 'demo123456';
 export const ONE_STORE_PHONE = '13800000002';
+export const TWO_STORES_PHONE = '13800000001';
 
 function call(method, path, body) {
   const url = new URL(`/api/v1${path}`, serviceUrl);

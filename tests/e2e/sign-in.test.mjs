@@ -6,22 +6,8 @@ import {
   DEMO_PASSWORD, ONE_STORE_PHONE, findWindow, needsService, useApp, waitFor, windowGeometry,
 } from './fixture.mjs';
 
-const ELEMENT = 'element-6066-11e4-a52e-4f735466cecf';
-
 describe('sign-in in the host', { skip: needsService }, () => {
   const app = useApp({ open: false, clearToken: true });
-
-  async function element(selector) {
-    const found = await waitFor(selector, () =>
-      app.host.session('POST', '/element', { using: 'css selector', value: selector }));
-    return found[ELEMENT];
-  }
-
-  async function type(selector, text) {
-    const id = await element(selector);
-    await app.host.session('POST', `/element/${id}/clear`, {});
-    await app.host.session('POST', `/element/${id}/value`, { text });
-  }
 
   test('switches to the desk layout behind the mask', async () => {
     await app.host.open('/login');
@@ -33,11 +19,11 @@ describe('sign-in in the host', { skip: needsService }, () => {
     await app.host.execute(`window.__maskAtResize = [];
       window.addEventListener('resize', () =>
         window.__maskAtResize.push(document.querySelector('.app-switching-mask') !== null));`);
-    await element('.captcha-img');
-    await type('input[placeholder="请输入手机号"]', ONE_STORE_PHONE);
-    await type('input[placeholder="请输入密码"]', DEMO_PASSWORD);
-    await type('input[placeholder="请输入验证码"]', process.env.SEVARO_TEST_CAPTCHA);
-    await app.host.session('POST', `/element/${await element('.login-btn')}/click`, {});
+    await app.host.element('.captcha-img');
+    await app.host.type('input[placeholder="请输入手机号"]', ONE_STORE_PHONE);
+    await app.host.type('input[placeholder="请输入密码"]', DEMO_PASSWORD);
+    await app.host.type('input[placeholder="请输入验证码"]', process.env.SEVARO_TEST_CAPTCHA);
+    await app.host.click('.login-btn');
 
     await waitFor('the desk', () => app.host.execute('return location.pathname === "/"'));
     await waitFor('the desk size', () => {
