@@ -51,6 +51,8 @@ describe('updates in the host', { skip }, () => {
   });
 
   after(async () => {
+    // The sign-in left a token in the session's keyring; later files start signed out.
+    await host?.invoke('clear_token').catch(() => {});
     await host?.stop().catch(() => {});
     for (const pid of started) if (isRunning(pid)) process.kill(pid, 'SIGTERM');
     profile.remove();
