@@ -3,6 +3,7 @@
 #include "assets/embedded.h"
 #include "build_config.h"
 #include "platform/platform_factory.h"
+#include "updater/update_key.h"
 
 int main(int argc, char** argv) {
   auto platform = sevaro::platform::makePlatform(argc, argv);
@@ -11,6 +12,7 @@ int main(int argc, char** argv) {
         .assets = sevaro::assets::embeddedAssets(),
         .inlineScriptHashes = sevaro::assets::embeddedInlineScriptHashes(),
         .serviceHost = sevaro::build::kServiceHost,
+        .updatePublicKey = sevaro::updater::kUpdatePublicKey,
         .devServer = sevaro::build::kDevServer,
     });
   });

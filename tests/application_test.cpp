@@ -7,9 +7,11 @@
 #include <set>
 
 #include "app/context.h"
+#include "app/identity.h"
 #include "bridge/page_scripts.h"
 #include "fakes/asset_fixture.h"
 #include "fakes/fake_platform.h"
+#include "updater_test_support.h"
 
 namespace sevaro::app {
 namespace {
@@ -24,7 +26,9 @@ class Startup : public ::testing::Test {
 
   ContextBuilder builder() {
     return [this] {
-      return buildContext({.assets = assets.table(), .serviceHost = "127.0.0.1:8443"});
+      return buildContext({.assets = assets.table(),
+                           .serviceHost = "127.0.0.1:8443",
+                           .updatePublicKey = updatePublicKey});
     };
   }
 
@@ -36,6 +40,7 @@ class Startup : public ::testing::Test {
   }
 
   std::string stderrText;
+  std::string updatePublicKey;
 };
 
 TEST_F(Startup, RunsInOrderAndLeavesTheWindowHiddenAndCentred) {
@@ -308,6 +313,113 @@ TEST_F(Running, ResizeIsSentToListeningPagesOnly) {
     host->onDocumentChanged();
     host->onResized(platform.window, {1000, 700});
     EXPECT_EQ(platform.window.deliveredEvents.size(), 1u);
+  });
+}
+
+// The page's update operations against a scripted update server, with keys made
+// by the minisign tool.
+class Updating : public Running {
+ protected:
+  static constexpr const char* kManifestUrl = "https://127.0.0.1:8443/sevaro-updates/latest.json";
+  static constexpr const char* kPackageUrl = "https://127.0.0.1:8443/sevaro-updates/sevaro-9.9.9";
+
+  Updating() : key(scratch.path()) { updatePublicKey = key.publicKeyBase64(); }
+
+  // Publishes `package` as version 9.9.9, signed over `signedBytes`.
+  void publish(const std::string& package, const std::string& signedBytes) {
+    const auto file = scratch.path() / "package";
+    updater::testing::writeFile(file, signedBytes);
+    const std::string signature = key.sign(file, "sevaro 9.9.9");
+    const Json manifest = {
+        {"version", "9.9.9"},
+        {"notes", "新功能"},
+        {"platforms",
+         {{"linux-x86_64",
+           {{"url", kPackageUrl}, {"signature", updater::testing::toBase64(signature)}}}}}};
+    platform.updateClient.serve(kManifestUrl, {200, manifest.dump()});
+    platform.updateClient.serve(kPackageUrl, {200, package});
+  }
+
+  // The download events the page received, in order.
+  std::vector<Json> downloadEvents() const {
+    std::vector<Json> events;
+    for (const auto& text : platform.window.deliveredEvents) {
+      const Json message = Json::parse(text);
+      if (message["event"] == "updater:download") events.push_back(message["payload"]);
+    }
+    return events;
+  }
+
+  updater::testing::Scratch scratch;
+  updater::testing::MinisignKey key;
+};
+
+TEST_F(Updating, CheckAnswersNothingNewerOrTheRecord) {
+  inLoop([&] {
+    EXPECT_NE(call("updater.check")["error"].get<std::string>().find("could not connect"),
+              std::string::npos);
+    platform.updateClient.serve(kManifestUrl, {204, ""});
+    EXPECT_EQ(call("updater.check"), resolved(nullptr));
+    const Json same = {{"version", kVersion}, {"url", kPackageUrl}, {"signature", "unused"}};
+    platform.updateClient.serve(kManifestUrl, {200, same.dump()});
+    EXPECT_EQ(call("updater.check"), resolved(nullptr));
+
+    publish("new program", "new program");
+    const Json record = call("updater.check")["value"];
+    EXPECT_GT(record["rid"].get<std::uint64_t>(), 0u);
+    EXPECT_EQ(record["version"], "9.9.9");
+    EXPECT_EQ(record["currentVersion"], kVersion);
+    EXPECT_EQ(record["body"], "新功能");
+    EXPECT_FALSE(record.contains("date"));
+    EXPECT_EQ(record["rawJson"]["version"], "9.9.9");
+    EXPECT_EQ(call("app.bundleType"), resolved("bin"));
+  });
+}
+
+TEST_F(Updating, InstallReportsProgressThenStartsTheNewCopyAndExits) {
+  inLoop([&] {
+    ASSERT_EQ(call("event.listen", {{"event", "updater:download"}, {"handler", 1}}), resolved(1));
+    publish("new program", "new program");
+    const auto rid = call("updater.check")["value"]["rid"];
+    EXPECT_EQ(call("updater.downloadAndInstall", {{"rid", rid}}), resolved(nullptr));
+    EXPECT_EQ(platform.updateInstaller.installedPackages(),
+              std::vector<std::string>{"new program"});
+    EXPECT_EQ(platform.startedCopy, std::filesystem::path("/opt/sevaro/sevaro"));
+    EXPECT_EQ(platform.exitCode, 0);
+    const std::vector<Json> expected = {
+        {{"event", "Started"}, {"data", {{"contentLength", 11}}}},
+        {{"event", "Progress"}, {"data", {{"chunkLength", 5}}}},
+        {{"event", "Progress"}, {"data", {{"chunkLength", 6}}}},
+        {{"event", "Finished"}},
+    };
+    ASSERT_TRUE(platform.loop.runUntil([&] { return downloadEvents().size() == expected.size(); }));
+    EXPECT_EQ(downloadEvents(), expected);
+    // The update was consumed.
+    EXPECT_NE(call("updater.downloadAndInstall", {{"rid", rid}})["error"].get<std::string>().find(
+                  "no update is held"),
+              std::string::npos);
+  });
+}
+
+TEST_F(Updating, ATamperedOrUnknownUpdateInstallsNothingAndKeepsRunning) {
+  inLoop([&] {
+    publish("tampered program", "new program");
+    const auto rid = call("updater.check")["value"]["rid"];
+    const std::string error = call("updater.downloadAndInstall", {{"rid", rid}})["error"];
+    EXPECT_NE(error.find("9.9.9 was not installed"), std::string::npos) << error;
+
+    const auto declined = call("updater.check")["value"]["rid"];
+    EXPECT_EQ(call("updater.close", {{"rid", declined}}), resolved(nullptr));
+    EXPECT_NE(
+        call("updater.downloadAndInstall", {{"rid", declined}})["error"].get<std::string>().find(
+            "no update is held"),
+        std::string::npos);
+    EXPECT_EQ(call("updater.downloadAndInstall", {{"rid", "1"}})["error"],
+              "updater.downloadAndInstall: argument rid must be an integer, got string");
+
+    EXPECT_TRUE(platform.updateInstaller.installedPackages().empty());
+    EXPECT_FALSE(platform.startedCopy);
+    EXPECT_FALSE(platform.exitCode);
   });
 }
 

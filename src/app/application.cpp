@@ -10,6 +10,15 @@
 
 namespace sevaro::app {
 
+namespace {
+
+updater::UpdateConfig forTarget(updater::UpdateConfig config, updater::Target target) {
+  config.target = std::move(target);
+  return config;
+}
+
+}  // namespace
+
 Application::Application(Platform& platform, AppContext context)
     : platform_(platform),
       context_(std::move(context)),
@@ -24,7 +33,17 @@ Application::Application(Platform& platform, AppContext context)
               }),
       tokens_(platform.credentialBackend(),
               {.service = std::string(kIdentifier),
-               .comment = std::string(kProductName) + " token store " + std::string(kVersion)}) {}
+               .comment = std::string(kProductName) + " token store " + std::string(kVersion)}),
+      updates_(
+          forTarget(context_.update, platform.updateBackend().target),
+          platform.updateBackend().client, platform.updateBackend().installer,
+          [&platform](std::function<void()> task) { platform.postToEventLoop(std::move(task)); },
+          {.progress =
+               [this](const bridge::Json& event) {
+                 events_.emit(bridge::event::kUpdaterDownload, event);
+               },
+           .finish =
+               [this](const updater::InstallOutcome& outcome) { return finishUpdate(outcome); }}) {}
 
 std::expected<void, std::string> Application::build() {
   if (auto loop = platform_.createEventLoop(); !loop) return loop;
@@ -34,6 +53,7 @@ std::expected<void, std::string> Application::build() {
     return added;
   }
   if (auto added = events_.addOperations(dispatcher_); !added) return added;
+  if (auto added = updates_.addOperations(dispatcher_); !added) return added;
   return tokens_.addOperations(dispatcher_);
 }
 
@@ -69,6 +89,19 @@ std::expected<assets::AssetResponse, std::string> Application::serveAsset(std::s
 void Application::handleBridgeMessage(const bridge::Caller& caller, std::string_view message,
                                       const bridge::Respond& respond) {
   dispatcher_.handleMessage(caller, message, respond);
+}
+
+std::expected<void, std::string> Application::finishUpdate(const updater::InstallOutcome& outcome) {
+  if (outcome.next == updater::InstallOutcome::Next::StartNewCopy) {
+    // The single-instance guard, once there is one, is released here: the new
+    // copy must not find this process and hand its start over to it.
+    if (auto started = platform_.startNewCopy(outcome.executable); !started) {
+      return std::unexpected("the update is installed but did not start: " + started.error() +
+                             "; it runs at the next start");
+    }
+  }
+  platform_.requestExit(0);
+  return {};
 }
 
 bool Application::onCloseRequested(Window& window) {

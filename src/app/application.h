@@ -10,6 +10,7 @@
 #include "bridge/dispatcher.h"
 #include "bridge/event_hub.h"
 #include "credential/token_commands.h"
+#include "updater/update_commands.h"
 
 namespace sevaro::app {
 
@@ -38,12 +39,15 @@ class Application : public PageHost {
 
  private:
   std::expected<void, std::string> setup();
+  // An update is in place: start it and end this process.
+  std::expected<void, std::string> finishUpdate(const updater::InstallOutcome& outcome);
 
   Platform& platform_;
   AppContext context_;
   bridge::Dispatcher dispatcher_;
   bridge::EventHub events_;
   credential::TokenCommands tokens_;
+  updater::UpdateCommands updates_;  // after the event hub its progress goes to
 };
 
 using ContextBuilder = std::function<std::expected<AppContext, std::string>()>;

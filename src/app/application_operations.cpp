@@ -14,8 +14,8 @@ using bridge::CallResult;
 using bridge::Json;
 namespace op = bridge::op;
 
-bridge::Operation answering(std::string_view name, std::string_view value) {
-  return {name, {}, [value](Json&) -> CallResult { return value; }};
+bridge::Operation answering(std::string_view name, std::string value) {
+  return {name, {}, [value = std::move(value)](Json&) -> CallResult { return value; }};
 }
 
 }  // namespace
@@ -36,9 +36,10 @@ std::expected<void, std::string> addApplicationOperations(bridge::Dispatcher& di
     return nullptr;
   };
   return dispatcher.add({
-      answering(op::kAppVersion, kVersion),
-      answering(op::kAppIdentifier, kIdentifier),
-      answering(op::kAppBundleType, kBundleType),
+      answering(op::kAppVersion, std::string(kVersion)),
+      answering(op::kAppIdentifier, std::string(kIdentifier)),
+      // The kind of package this copy was installed from, as the updater names it.
+      answering(op::kAppBundleType, platform.updateBackend().target.bundleType),
       {op::kProcessExit, {{"code", bridge::ArgType::Integer, bridge::Need::Optional}}, exit},
       {op::kProcessRestart, {}, restart},
   });

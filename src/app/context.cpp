@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/identity.h"
 #include "assets/csp.h"
 
 namespace sevaro::app {
@@ -48,11 +49,17 @@ std::expected<AppContext, std::string> buildContext(const ContextInputs& inputs)
   } else {
     page = {std::string(kAppOrigin) + "/", std::string(kAppOrigin), {}};
   }
+  updater::UpdateConfig update;
+  update.endpoints = {"https://" + std::string(inputs.serviceHost) +
+                      std::string(kUpdateManifestPath)};
+  update.publicKey = inputs.updatePublicKey;
+  update.currentVersion = kVersion;
   return AppContext{
       .mainWindow = kMainWindowConfig,
       .page = std::move(page),
       .assets = assets::AssetServer(
           inputs.assets, assets::packagedPolicy(inputs.serviceHost, inputs.inlineScriptHashes)),
+      .update = std::move(update),
   };
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <expected>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -11,6 +12,9 @@
 #include "assets/asset_server.h"
 #include "bridge/dispatcher.h"
 #include "credential/credential_backend.h"
+#include "updater/https_client.h"
+#include "updater/installer.h"
+#include "updater/target.h"
 
 namespace sevaro::app {
 
@@ -39,6 +43,14 @@ class PageHost {
   virtual void onDocumentChanged() = 0;
 };
 
+// What the update service needs of the platform: its transfers, its
+// installer and what this build is.
+struct UpdateBackend {
+  updater::HttpsClient& client;
+  updater::Installer& installer;
+  updater::Target target;
+};
+
 // The window and web-view platform, the event loop and the process.
 class Platform {
  public:
@@ -58,6 +70,10 @@ class Platform {
   virtual void postToEventLoop(std::function<void()> task) = 0;
   // Starts the program again with the same arguments; the caller then exits.
   virtual std::expected<void, std::string> restart() = 0;
+  // Starts `executable` (a new version of the program) with this process's
+  // arguments; the caller then exits.
+  virtual std::expected<void, std::string> startNewCopy(
+      const std::filesystem::path& executable) = 0;
 
   // Whether the web view can start; the error is the message for the user.
   virtual std::expected<void, std::string> checkWebRuntime() = 0;
@@ -69,6 +85,7 @@ class Platform {
   virtual WindowFinder& windows() = 0;
 
   virtual credential::CredentialBackend& credentialBackend() = 0;
+  virtual UpdateBackend updateBackend() = 0;
 };
 
 }  // namespace sevaro::app

@@ -71,6 +71,11 @@ inline constexpr std::string_view kAppBundleType = "app.bundleType";
 inline constexpr std::string_view kProcessExit = "process.exit";
 inline constexpr std::string_view kProcessRestart = "process.restart";
 
+// updater
+inline constexpr std::string_view kUpdaterCheck = "updater.check";
+inline constexpr std::string_view kUpdaterDownloadAndInstall = "updater.downloadAndInstall";
+inline constexpr std::string_view kUpdaterClose = "updater.close";
+
 // bridge: host events
 inline constexpr std::string_view kEventListen = "event.listen";
 inline constexpr std::string_view kEventUnlisten = "event.unlisten";
@@ -96,5 +101,7 @@ inline constexpr std::string_view kRefused[] = {
 namespace sevaro::bridge::event {
 
 inline constexpr std::string_view kWindowResized = "window:resized";
+// The download of updater.downloadAndInstall: Started, Progress..., Finished.
+inline constexpr std::string_view kUpdaterDownload = "updater:download";
 
 }  // namespace sevaro::bridge::event

@@ -9,8 +9,8 @@ import { Host, findWindow, makeProfile, waitFor } from './host-driver.mjs';
 import { DEMO_PASSWORD } from './service.mjs';
 
 export {
-  APP_URL, IDENTIFIER, WINDOW_TITLE, findWindow, isRunning, sleep, waitFor, windowGeometry,
-  windowPid, xdotool,
+  APP_URL, Host, IDENTIFIER, WINDOW_TITLE, findWindow, isRunning, makeProfile, sleep, waitFor,
+  windowGeometry, windowPid, xdotool,
 } from './host-driver.mjs';
 export {
   DEMO_PASSWORD, ONE_STORE_PHONE, TWO_STORES_PHONE, needsService, serviceUrl, signIn,
@@ -18,13 +18,14 @@ export {
 
 // Starts the app before the tests of the calling `describe` and ends it after
 // them, removing its folders. `open` loads the entry page once it runs;
-// `clearToken` leaves no token in the keyring at the end.
-export function useApp({ open = true, clearToken = false } = {}) {
+// `clearToken` leaves no token in the keyring at the end; `binary`, when given,
+// is called for the executable to start (the build under test otherwise).
+export function useApp({ open = true, clearToken = false, binary = null } = {}) {
   const app = {
     host: null,
     profile: null,
     async start() {
-      this.host = await Host.start(this.profile);
+      this.host = await Host.start(this.profile, binary ? { binary: binary() } : {});
       if (open) await this.host.open();
     },
     // Ends the app and starts it again on the same folders, as a user would.

@@ -51,9 +51,10 @@ export function makeProfile() {
   };
 }
 
-// One WebKitWebDriver with one session: one running host process.
+// One WebKitWebDriver with one session: one running host process, by default
+// the build under test (`binary` names another executable).
 export class Host {
-  static async start(profile) {
+  static async start(profile, { binary = hostBinary } = {}) {
     const port = await freePort();
     const driver = spawn('WebKitWebDriver', [`--port=${port}`], {
       stdio: ['ignore', 'ignore', 'pipe'],
@@ -65,7 +66,7 @@ export class Host {
     await waitFor('WebKitWebDriver', () => fetch(`${host.base}/status`).then((r) => r.ok), 10000);
     try {
       const session = await host.request('POST', '/session', {
-        capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary: hostBinary, args: [] } } },
+        capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary, args: [] } } },
       });
       host.sessionId = session.sessionId;
     } catch (error) {
@@ -92,6 +93,11 @@ export class Host {
       throw new Error(`${method} ${path}: ${answer.value.error}: ${answer.value.message}`);
     }
     return answer.value;
+  }
+
+  // The process id of the app the driver started.
+  appPid() {
+    return childrenOf(this.driver.pid).find(isAlive) ?? null;
   }
 
   session(method, path, body) {

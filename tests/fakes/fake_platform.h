@@ -1,11 +1,14 @@
 #pragma once
 
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/platform.h"
 #include "fakes/fake_credential_backend.h"
 #include "fakes/fake_loop.h"
+#include "fakes/fake_update_backend.h"
 #include "fakes/fake_window.h"
 
 namespace sevaro::testing {
@@ -22,11 +25,14 @@ class FakePlatform : public app::Platform, public app::WindowFinder {
   std::string dialogMessage;
   std::optional<int> exitCode;
   bool restarted = false;
+  std::optional<std::filesystem::path> startedCopy;
   FakeWindow window;
   bool windowCreated = false;
   const app::WindowConfig* createdConfig = nullptr;
   app::PageHost* host = nullptr;
   FakeCredentialBackend credentials;
+  FakeHttpsClient updateClient;
+  FakeInstaller updateInstaller;
   FakeLoop loop;
   // Runs inside the event loop, after the loop became ready.
   std::function<void()> whileRunning;
@@ -60,6 +66,11 @@ class FakePlatform : public app::Platform, public app::WindowFinder {
     restarted = true;
     return {};
   }
+  std::expected<void, std::string> startNewCopy(const std::filesystem::path& executable) override {
+    steps.push_back("start new copy");
+    startedCopy = executable;
+    return {};
+  }
   std::expected<void, std::string> checkWebRuntime() override {
     steps.push_back("web runtime");
     if (!runtimeError.empty()) return std::unexpected(runtimeError);
@@ -80,6 +91,9 @@ class FakePlatform : public app::Platform, public app::WindowFinder {
   }
   app::WindowFinder& windows() override { return *this; }
   credential::CredentialBackend& credentialBackend() override { return credentials; }
+  app::UpdateBackend updateBackend() override {
+    return {updateClient, updateInstaller, {"linux", "x86_64", "bin"}};
+  }
   app::Window* findWindow(std::string_view label) override {
     return windowCreated && label == "main" ? &window : nullptr;
   }

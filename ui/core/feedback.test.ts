@@ -108,6 +108,29 @@ describe('dialog confirm action', () => {
     expect(handle.loading).toBe(false);
   });
 
+  it('a dialog locked while busy cannot be dismissed until its action settles', async () => {
+    const { dialog } = await load();
+    let settle!: () => void;
+    const onClosed = vi.fn();
+    dialog.success({
+      title: 't',
+      content: 'c',
+      confirmText: '立即更新',
+      dismissText: '稍后再说',
+      lockWhileBusy: true,
+      onClosed,
+      onConfirm: () => new Promise<void>((resolve) => (settle = resolve)),
+    });
+    await vi.waitFor(() => expect(widgets.dialogs).toHaveLength(1));
+    const handle = widgets.dialogs[0]! as unknown as Record<string, unknown> & { options: Record<string, unknown> };
+    expect(handle.options.onAfterLeave).toBe(onClosed);
+    const outcome = (handle.options.onPositiveClick as () => Promise<boolean>)();
+    expect(handle).toMatchObject({ closable: false, closeOnEsc: false, maskClosable: false, negativeButtonProps: { disabled: true } });
+    settle();
+    expect(await outcome).toBe(true);
+    expect(handle).toMatchObject({ closable: true, closeOnEsc: true, maskClosable: true, negativeButtonProps: undefined });
+  });
+
   it('a dialog closed before the widget set loaded never opens', async () => {
     const { dialog } = await load();
     dialog.warning({ title: 't', content: 'c', confirmText: '确定' }).destroy();

@@ -88,7 +88,10 @@ export interface HostUpdate {
 
 export const hostUpdater = {
   check: () => invoke<HostUpdate | null>('updater.check'),
+  /** Progress arrives as the host event `updater:download`; on success the process ends. */
   downloadAndInstall: (rid: number) => invoke<null>('updater.downloadAndInstall', { rid }),
+  /** Lets the host forget an update that will not be installed. */
+  close: (rid: number) => invoke<null>('updater.close', { rid }),
 };
 
 export const hostProcess = {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 
 #include "app/identity.h"
 #include "build_config.h"
@@ -26,9 +27,28 @@ constexpr std::string_view kMissingRuntimeMessage =
     "Sevaro 无法启动：缺少网页视图组件 WebKitGTK 4.1。\n"
     "请安装软件包 libwebkit2gtk-4.1-0（例如：sudo apt install libwebkit2gtk-4.1-0）后重新打开。";
 
+// Development and test builds trust the local service's certificate for its
+// host, as the web view does; release builds trust the system's authorities.
+std::optional<linux_os::PinnedCertificate> servicePin() {
+  if (build::kDevTrustCertPem.empty()) return std::nullopt;
+  return linux_os::PinnedCertificate{std::string(build::kServiceHost),
+                                     std::string(build::kDevTrustCertPem)};
+}
+
+// An empty path when the program cannot be found: installing then fails with
+// a clear error, and nothing else needs it.
+std::filesystem::path findExecutable() {
+  auto path = linux_os::runningExecutable();
+  return path ? *path : std::filesystem::path();
+}
+
 }  // namespace
 
-GtkPlatform::GtkPlatform(int argc, char** argv) : arguments_(argv, argv + argc) {
+GtkPlatform::GtkPlatform(int argc, char** argv)
+    : arguments_(argv, argv + argc),
+      executable_(findExecutable()),
+      updateClient_(servicePin()),
+      updateInstaller_(executable_) {
   // Only test builds listen to WebDriver; the program has no options of its own.
   drivenByWebDriver_ = build::kTestAutomation &&
                        std::ranges::find(arguments_, kAutomationArgument) != arguments_.end();
@@ -87,25 +107,29 @@ void GtkPlatform::postToEventLoop(std::function<void()> task) {
 }
 
 std::expected<void, std::string> GtkPlatform::restart() {
-  GError* error = nullptr;
-  gchar* executable = g_file_read_link("/proc/self/exe", &error);
-  if (!executable) {
-    std::string message = error->message;
-    g_error_free(error);
-    return std::unexpected("cannot find the program to restart: " + message);
-  }
-  std::vector<char*> argv{executable};
+  if (executable_.empty())
+    return std::unexpected(std::string("cannot find the program to restart"));
+  return startNewCopy(executable_);
+}
+
+std::expected<void, std::string> GtkPlatform::startNewCopy(
+    const std::filesystem::path& executable) {
+  std::string program = executable.string();
+  std::vector<char*> argv{program.data()};
   for (std::size_t i = 1; i < arguments_.size(); ++i) argv.push_back(arguments_[i].data());
   argv.push_back(nullptr);
-  const bool started = g_spawn_async(nullptr, argv.data(), nullptr, G_SPAWN_DEFAULT, nullptr,
-                                     nullptr, nullptr, &error);
-  g_free(executable);
-  if (!started) {
+  GError* error = nullptr;
+  if (!g_spawn_async(nullptr, argv.data(), nullptr, G_SPAWN_DEFAULT, nullptr, nullptr, nullptr,
+                     &error)) {
     std::string message = error->message;
     g_error_free(error);
-    return std::unexpected("cannot restart: " + message);
+    return std::unexpected("cannot start " + program + ": " + message);
   }
   return {};
+}
+
+app::UpdateBackend GtkPlatform::updateBackend() {
+  return {updateClient_, updateInstaller_, linux_os::updateTarget()};
 }
 
 std::expected<void, std::string> GtkPlatform::checkWebRuntime() {

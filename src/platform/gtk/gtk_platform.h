@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -7,6 +8,8 @@
 #include "app/platform.h"
 #include "platform/gtk/gtk_main_window.h"
 #include "platform/gtk/web_content.h"
+#include "platform/linux/curl_https_client.h"
+#include "platform/linux/executable_installer.h"
 #include "platform/secret_service/secret_service_store.h"
 
 namespace sevaro::platform::gtk {
@@ -23,6 +26,7 @@ class GtkPlatform : public app::Platform, public app::WindowFinder {
   void requestExit(int code) override;
   void postToEventLoop(std::function<void()> task) override;
   std::expected<void, std::string> restart() override;
+  std::expected<void, std::string> startNewCopy(const std::filesystem::path& executable) override;
   std::expected<void, std::string> checkWebRuntime() override;
   void showErrorDialog(std::string_view message) override;
   std::expected<app::Window*, std::string> createMainWindow(const app::WindowConfig& config,
@@ -30,15 +34,21 @@ class GtkPlatform : public app::Platform, public app::WindowFinder {
                                                             app::PageHost& host) override;
   app::WindowFinder& windows() override { return *this; }
   credential::CredentialBackend& credentialBackend() override { return credentials_; }
+  app::UpdateBackend updateBackend() override;
 
   app::Window* findWindow(std::string_view label) override;
 
  private:
   std::vector<std::string> arguments_;
+  // Read at start: once an update has replaced the file, the system reports
+  // this process's executable as deleted.
+  std::filesystem::path executable_;
   bool drivenByWebDriver_ = false;
   int exitCode_ = 0;
   bool exitRequested_ = false;
   secret_service::SecretServiceStore credentials_;
+  linux_os::CurlHttpsClient updateClient_;
+  linux_os::ExecutableInstaller updateInstaller_;
   std::unique_ptr<WebContent> content_;
   std::unique_ptr<GtkMainWindow> mainWindow_;
 };

@@ -24,6 +24,7 @@ import { createMealPeriodSelection } from './meal-periods';
 import { createBody, hasId, updateBody } from './reservation-bodies';
 import { createStoreSwitch } from './store-switch';
 import { createTableBoard } from './table-board';
+import { createUpdatePrompt } from './update-prompt';
 import type { BookingRequest, DateKey, Id, Reservation, ReservationEdit, TableView } from './types';
 
 export const FOCUS_REFRESH_MS = 10_000;
@@ -93,6 +94,7 @@ export function createDeskController() {
       void summary.loadDailyReservations({ force: true });
     },
   });
+  const updates = createUpdatePrompt();
 
   const showBooking = ref(false);
   const showDetail = ref(false);
@@ -287,9 +289,9 @@ export function createDeskController() {
     board.area.value = '';
   });
 
-  /** The header's "检查更新": the place where the update prompt will answer; nothing to do until it exists. */
+  /** The header's "检查更新". */
   function checkForUpdate(): void {
-    // no update prompt yet
+    void updates.checkForUpdate();
   }
 
   /** Never waits for the service: a slow or failed sign-out call keeps nobody in. */
@@ -343,12 +345,14 @@ export function createDeskController() {
   function start(): void {
     window.addEventListener('focus', onWindowFocus);
     live.start();
+    updates.schedule();
   }
 
   function stop(): void {
     window.removeEventListener('focus', onWindowFocus);
     live.stop();
     summary.abort();
+    updates.cancel();
   }
 
   return {

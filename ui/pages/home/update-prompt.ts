@@ -1,0 +1,133 @@
+// The desk's update prompt: a silent check a few seconds after the desk opens,
+// the header's manual check, and the dialog that has the host download,
+// verify and install the update, then start the new version.
+import { h, reactive } from 'vue';
+import UpdatePromptContent, { type DownloadProgress } from '../../components/UpdatePromptContent.vue';
+import { dialog, toast } from '../../core/feedback';
+import { hostProcess, hostUpdater, isInHost, listen, type HostUpdate } from '../../core/host';
+
+export const UPDATE_CHECK_DELAY_MS = 3000;
+export const UPDATE_DOWNLOAD_EVENT = 'updater:download';
+export const DEFAULT_UPDATE_NOTES = '是否立即下载并更新？完成后应用会自动重启。';
+
+/** A download event of the host, as `updater:download` carries it. */
+type DownloadEvent =
+  | { event: 'Started'; data: { contentLength: number | null } }
+  | { event: 'Progress'; data: { chunkLength: number } }
+  | { event: 'Finished' };
+
+function follow(progress: DownloadProgress, payload: unknown): void {
+  const event = payload as DownloadEvent;
+  if (event?.event === 'Started') {
+    progress.received = 0;
+    progress.total = event.data?.contentLength ?? null;
+  } else if (event?.event === 'Progress') {
+    progress.received += event.data?.chunkLength ?? 0;
+  }
+}
+
+/** Outside the host there are no updates, and nothing is asked. */
+async function findUpdate(): Promise<HostUpdate | null> {
+  if (!isInHost()) return null;
+  return (await hostUpdater.check()) ?? null;
+}
+
+export function createUpdatePrompt({ delay = UPDATE_CHECK_DELAY_MS }: { delay?: number } = {}) {
+  let timer: ReturnType<typeof setTimeout> | null = null;
+  // One prompt, and so one download, at a time.
+  let prompting = false;
+
+  async function install(update: HostUpdate, progress: { value: DownloadProgress | null }): Promise<void> {
+    const shown: DownloadProgress = reactive({ received: 0, total: null });
+    progress.value = shown;
+    const stopListening = await listen(UPDATE_DOWNLOAD_EVENT, (payload) => follow(shown, payload)).catch(
+      (error: unknown) => {
+        console.warn('[updater] 无法接收下载进度：', error);
+        return null;
+      },
+    );
+    try {
+      await hostUpdater.downloadAndInstall(update.rid);
+      // Reached only where the host returns after installing; it then starts the new version.
+      await hostProcess.restart();
+    } catch (error) {
+      progress.value = null;
+      toast.error('更新失败，请稍后重试');
+      console.warn('[updater] 安装更新失败：', error);
+    } finally {
+      void stopListening?.().catch(() => {});
+    }
+  }
+
+  function showPrompt(update: HostUpdate): void {
+    if (prompting) {
+      void hostUpdater.close(update.rid).catch(() => {});
+      return;
+    }
+    prompting = true;
+    const notes = update.body ? update.body : DEFAULT_UPDATE_NOTES;
+    const progress = reactive<{ value: DownloadProgress | null }>({ value: null });
+    dialog.success({
+      title: `发现新版本 ${update.version}`,
+      content: () => h(UpdatePromptContent, { notes, progress: progress.value }),
+      confirmText: '立即更新',
+      dismissText: '稍后再说',
+      lockWhileBusy: true,
+      onConfirm: () => install(update, progress),
+      onClosed: () => {
+        prompting = false;
+        // The host forgets an update the user declined; a consumed one is already gone.
+        void hostUpdater.close(update.rid).catch(() => {});
+      },
+    });
+  }
+
+  /** The automatic check: silent, and failures reach only the console. */
+  function promptAppUpdate(): void {
+    findUpdate().then(
+      (update) => {
+        if (update) showPrompt(update);
+      },
+      (error: unknown) => console.warn('[updater] 检查更新失败：', error),
+    );
+  }
+
+  /** The header's "检查更新". */
+  async function checkForUpdate(): Promise<void> {
+    if (!isInHost()) {
+      toast.info('当前环境不支持检查更新');
+      return;
+    }
+    const loading = toast.loading('正在检查更新…', { duration: 0 });
+    let update: HostUpdate | null;
+    try {
+      update = await findUpdate();
+    } catch {
+      loading.destroy();
+      toast.error('检查更新失败，请确认网络后重试');
+      return;
+    }
+    loading.destroy();
+    if (update) showPrompt(update);
+    else toast.success('当前已是最新版本');
+  }
+
+  /** Arms the automatic check; the desk page calls this when it is mounted. */
+  function schedule(): void {
+    cancel();
+    timer = setTimeout(() => {
+      timer = null;
+      promptAppUpdate();
+    }, delay);
+  }
+
+  /** Cancels the automatic check that has not run yet (the desk page is going away). */
+  function cancel(): void {
+    if (timer !== null) clearTimeout(timer);
+    timer = null;
+  }
+
+  return { promptAppUpdate, checkForUpdate, schedule, cancel };
+}
+
+export type UpdatePrompt = ReturnType<typeof createUpdatePrompt>;
