@@ -12,6 +12,7 @@ int main(int argc, char** argv) {
         .inlineScriptHashes = sevaro::assets::embeddedInlineScriptHashes(),
         .serviceHost = sevaro::build::kServiceHost,
         .devServer = sevaro::build::kDevServer,
+        .icon = sevaro::assets::embeddedAppIcon(),
     });
   });
 }

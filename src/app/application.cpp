@@ -24,7 +24,17 @@ Application::Application(Platform& platform, AppContext context)
               }),
       tokens_(platform.credentialBackend(),
               {.service = std::string(kIdentifier),
-               .comment = std::string(kProductName) + " token store " + std::string(kVersion)}) {}
+               .comment = std::string(kProductName) + " token store " + std::string(kVersion)}),
+      trayWindow_(platform.windows()),
+      trayIcon_([this] { return trayWindow_.find(); },
+                [&platform] { platform.requestExit(kExitQuit); }) {}
+
+single_instance::Role Application::claimSingleInstance() {
+  // A later start brings this instance's window to the front; what it was given is ignored.
+  return platform_.claimSingleInstance(kIdentifier, [this](const single_instance::Handover&) {
+    tray::revealMainWindow(trayWindow_.find());
+  });
+}
 
 std::expected<void, std::string> Application::build() {
   if (auto loop = platform_.createEventLoop(); !loop) return loop;
@@ -43,6 +53,7 @@ void Application::onLoopReady() {
     platform_.requestExit(kExitFailure);
     return;
   }
+  platform_.setDefaultWindowIcon(context_.icon);
   if (auto window = platform_.createMainWindow(context_.mainWindow, context_.page, *this);
       !window) {
     std::cerr << "error while running the application: " << window.error() << '\n';
@@ -59,7 +70,7 @@ std::expected<void, std::string> Application::setup() {
   if (Window* window = platform_.windows().findWindow(kMainWindowLabel)) {
     (void)window->center();  // a window left where the platform put it is still usable
   }
-  return {};
+  return platform_.createTrayIcon({.id = kIdentifier, .title = kProductName}, trayIcon_);
 }
 
 std::expected<assets::AssetResponse, std::string> Application::serveAsset(std::string_view path) {
@@ -103,6 +114,7 @@ int runHost(Platform& platform, const ContextBuilder& buildContext) {
   }
 
   Application app(platform, std::move(**built));
+  if (app.claimSingleInstance() == single_instance::Role::HandedOver) return kExitHandedOver;
   if (auto ready = app.build(); !ready) {
     std::cerr << "error while building the application: " << ready.error() << '\n';
     return kExitFailure;

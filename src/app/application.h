@@ -7,21 +7,29 @@
 
 #include "app/context.h"
 #include "app/platform.h"
+#include "app/tray_window.h"
 #include "bridge/dispatcher.h"
 #include "bridge/event_hub.h"
 #include "credential/token_commands.h"
+#include "single_instance/handover.h"
+#include "tray/tray.h"
 
 namespace sevaro::app {
 
 inline constexpr std::size_t kContextThreadStackBytes = std::size_t{8} * 1024 * 1024;
 inline constexpr int kExitContextFailed = 101;
 inline constexpr int kExitFailure = 1;
+inline constexpr int kExitQuit = 0;
+inline constexpr int kExitHandedOver = 0;
 
 // The host around its platform: the page's operations, the close rule and the
 // setup step.
 class Application : public PageHost {
  public:
   Application(Platform& platform, AppContext context);
+
+  // Before anything else: this process stays only when no other instance runs.
+  single_instance::Role claimSingleInstance();
 
   // Creates the event loop and adds the page's operations, module by module.
   std::expected<void, std::string> build();
@@ -44,6 +52,8 @@ class Application : public PageHost {
   bridge::Dispatcher dispatcher_;
   bridge::EventHub events_;
   credential::TokenCommands tokens_;
+  TrayWindow trayWindow_;
+  tray::IconBehaviour trayIcon_;
 };
 
 using ContextBuilder = std::function<std::expected<AppContext, std::string>()>;

@@ -53,6 +53,7 @@ std::expected<AppContext, std::string> buildContext(const ContextInputs& inputs)
       .page = std::move(page),
       .assets = assets::AssetServer(
           inputs.assets, assets::packagedPolicy(inputs.serviceHost, inputs.inlineScriptHashes)),
+      .icon = inputs.icon,
   };
 }
 

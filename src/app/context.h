@@ -22,6 +22,7 @@ struct ContextInputs {
   std::span<const std::string_view> inlineScriptHashes{};
   std::string_view serviceHost{};  // host:port
   bool devServer = false;          // page from the local development server
+  PngImages icon{};                // the application icon at several sizes
 };
 
 // Everything start-up needs before the event loop exists.
@@ -29,6 +30,7 @@ struct AppContext {
   const WindowConfig& mainWindow;
   PageConfig page;
   assets::AssetServer assets;
+  PngImages icon;
 };
 
 // Fails when the inputs are unusable: no entry page, an unsorted or corrupt

@@ -4,10 +4,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <iostream>
 #include <memory>
 
 #include "app/identity.h"
 #include "build_config.h"
+#include "platform/glib/glib_ptr.h"
 #include "platform/gtk/stack_thread.h"
 #include "platform/platform_factory.h"
 
@@ -35,6 +38,7 @@ GtkPlatform::GtkPlatform(int argc, char** argv) : arguments_(argv, argv + argc) 
 }
 
 GtkPlatform::~GtkPlatform() {
+  tray_.reset();
   mainWindow_.reset();
   content_.reset();
 }
@@ -61,7 +65,8 @@ int GtkPlatform::runEventLoop(const std::function<void()>& onReady) {
       },
       const_cast<std::function<void()>*>(&onReady), nullptr);
   gtk_main();
-  // The window and its web view go while the host they call back is still there.
+  // The icon, the window and its web view go while the host they call back is still there.
+  tray_.reset();
   mainWindow_.reset();
   content_.reset();
   return exitCode_;
@@ -137,6 +142,41 @@ std::expected<app::Window*, std::string> GtkPlatform::createMainWindow(
       });
   mainWindow_ = std::make_unique<GtkMainWindow>(config, *content_, host, !drivenByWebDriver_);
   return mainWindow_.get();
+}
+
+single_instance::Role GtkPlatform::claimSingleInstance(
+    std::string_view identifier, std::function<void(const single_instance::Handover&)> onHandover) {
+  const auto paths = unix_instance::guardPaths(std::getenv("XDG_RUNTIME_DIR"), identifier);
+  if (!paths) {
+    std::cerr << "sevaro: single instance: " << paths.error() << "; this start runs on its own\n";
+    return single_instance::Role::Running;
+  }
+  const glib::GCharPtr directory(g_get_current_dir());
+  const single_instance::Handover own{.workingDirectory = directory.get(), .arguments = arguments_};
+  return instanceGuard_.claim(*paths, own, std::move(onHandover));
+}
+
+void GtkPlatform::setDefaultWindowIcon(app::PngImages images) {
+  GList* pictures = nullptr;
+  for (const auto& png : images) {
+    const glib::GObjectPtr<GdkPixbufLoader> loader(gdk_pixbuf_loader_new_with_type("png", nullptr));
+    // A picture that does not decode is left out; the others still make the icon.
+    if (!loader || !gdk_pixbuf_loader_write(loader.get(), png.data(), png.size(), nullptr) ||
+        !gdk_pixbuf_loader_close(loader.get(), nullptr)) {
+      continue;
+    }
+    if (GdkPixbuf* picture = gdk_pixbuf_loader_get_pixbuf(loader.get())) {
+      pictures = g_list_append(pictures, g_object_ref(picture));
+    }
+  }
+  gtk_window_set_default_icon_list(pictures);
+  g_list_free_full(pictures, g_object_unref);
+}
+
+std::expected<void, std::string> GtkPlatform::createTrayIcon(const tray::IconConfig& config,
+                                                             tray::IconEvents& events) {
+  tray_ = std::make_unique<linux_tray::LinuxTray>(config, events);
+  return {};
 }
 
 app::Window* GtkPlatform::findWindow(std::string_view label) {
