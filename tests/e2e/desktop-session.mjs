@@ -70,8 +70,9 @@ export async function startWatcher() {
     items: [],
     ready: false,
     async stop() {
+      if (child.exitCode !== null || child.signalCode !== null) return;
       child.kill('SIGTERM');
-      await new Promise((resolve) => (child.exitCode !== null ? resolve() : child.once('exit', resolve)));
+      await new Promise((resolve) => child.once('exit', resolve));
     },
   };
   child.stdout.setEncoding('utf8');
@@ -89,7 +90,7 @@ export async function startWatcher() {
 // A call on the session bus with gdbus; its answer in GVariant text.
 export function busCall(destination, path, method, ...args) {
   return execFileSync('gdbus', ['call', '--session', '--dest', destination, '--object-path', path,
-    '--method', method, ...args.map(String)], { encoding: 'utf8' }).trim();
+    '--method', method, '--', ...args.map(String)], { encoding: 'utf8' }).trim();
 }
 
 // The item's exported menu: label -> dbusmenu item id.
