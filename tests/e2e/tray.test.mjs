@@ -2,6 +2,7 @@
 // the session bus sees it: Activate toggles the main window, the exported menu
 // reveals it or ends the process, and without a watcher the app still runs.
 import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
 import { after, describe, test } from 'node:test';
 import { sleep, waitFor, windowGeometry } from './fixture.mjs';
 import {
@@ -13,6 +14,17 @@ const NO_AREA = 'the desktop has no notification area';
 
 function property(service, name) {
   return busCall(service, ITEM, 'org.freedesktop.DBus.Properties.Get', 'org.kde.StatusNotifierItem', name);
+}
+
+// The window's class and the sizes of its icon, as the window manager reads them.
+function windowIdentity(window) {
+  const text = execFileSync('xprop', ['-id', window, 'WM_CLASS', '_NET_WM_ICON'], {
+    encoding: 'utf8', maxBuffer: 64 * 1024 * 1024,
+  });
+  return {
+    wmClass: /WM_CLASS\(STRING\) = (.*)/.exec(text)?.[1],
+    iconSizes: [...text.matchAll(/Icon \((\d+) x \d+\)/g)].map((m) => Number(m[1])),
+  };
 }
 
 describe('notification-area icon', () => {
@@ -28,6 +40,11 @@ describe('notification-area icon', () => {
     const app = launch({ runtimeDir: makeRuntimeDir() });
     apps.push(app);
     const window = await app.shownWindow();
+    // The application icon and the class that names the desktop entry.
+    assert.deepEqual(windowIdentity(window), {
+      wmClass: '"com.kelvantor.sevarodesk", "com.kelvantor.sevarodesk"',
+      iconSizes: [16, 24, 32, 48, 64, 128], // X11 windows carry pictures up to 128 pixels
+    });
     const { service } = await waitFor('the item to register', () => watcher.items.find(
       (item) => item.service.endsWith(`-${app.pid}-1`)));
 

@@ -53,6 +53,9 @@ std::expected<void, std::string> GtkPlatform::createEventLoop() {
   g_set_application_name(std::string(app::kProductName).c_str());
   if (!gtk_init_check(nullptr, nullptr))
     return std::unexpected(std::string("cannot open the display"));
+  // The window's class names the desktop entry (com.kelvantor.sevarodesk.desktop);
+  // GTK's initialisation would capitalise it.
+  gdk_set_program_class(std::string(app::kIdentifier).c_str());
   return {};
 }
 
