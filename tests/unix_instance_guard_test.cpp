@@ -39,6 +39,7 @@ int connectTo(const std::string& path) {
   address.sun_family = AF_UNIX;
   path.copy(address.sun_path, sizeof(address.sun_path) - 1);
   const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -1;
   if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
     close(fd);
     return -1;
@@ -94,7 +95,7 @@ class Guard : public ::testing::Test {
   }
 
   // A later start in this process: another open file description, so the lock is taken.
-  std::future<si::Role> startSecond(si::Handover own) {
+  std::future<si::Role> startSecond(const si::Handover& own) {
     return std::async(std::launch::async, [this, own] {
       UnixInstanceGuard second;
       return second.claim(paths, own, [](const si::Handover&) {});
@@ -162,6 +163,7 @@ TEST_F(Guard, ASocketAndLockLeftByACrashAreReplaced) {
     std::ofstream(paths.lock) << "12345";  // contents are never read
     // A socket file that nobody listens on any more.
     const int stale = socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(stale, 0);
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     paths.endpoint.copy(address.sun_path, sizeof(address.sun_path) - 1);

@@ -44,7 +44,8 @@ std::vector<IconPixmap> defaultIconPixmaps(int maxSize) {
     pixmap.argb.reserve(static_cast<std::size_t>(width) * height * 4);
     for (int y = 0; y < height; ++y) {
       for (int x = 0; x < width; ++x) {
-        const guchar* rgba = pixels + static_cast<std::ptrdiff_t>(y) * stride + x * channels;
+        const guchar* rgba = pixels + (static_cast<std::ptrdiff_t>(y) * stride) +
+                             (static_cast<std::ptrdiff_t>(x) * channels);
         pixmap.argb.insert(pixmap.argb.end(),
                            {alpha ? rgba[3] : guchar{255}, rgba[0], rgba[1], rgba[2]});
       }
