@@ -1,7 +1,13 @@
 // Benchmark build of the host as it was before the single-instance guard and the
 // notification-area icon: the same program, whose platform neither claims the
 // instance nor creates the icon. scripts/bench/desktop compares its start-up
-// with the real host's in one run.
+// with the real host's in one run. With the argument --timed it runs both, as
+// the host does, and prints to standard error how long each kept the main thread
+// ("desktop_us=<claim>,<icon>"); the icon's bus traffic runs later on the loop.
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
 
 #include "app/application.h"
 #include "app/context.h"
@@ -16,15 +22,25 @@ using namespace sevaro;
 // The real platform with the guard and the icon left out.
 class WithoutDesktop : public app::Platform {
  public:
-  explicit WithoutDesktop(std::unique_ptr<app::Platform> real) : real_(std::move(real)) {}
+  WithoutDesktop(std::unique_ptr<app::Platform> real, bool timed)
+      : real_(std::move(real)), timed_(timed) {}
 
   single_instance::Role claimSingleInstance(
-      std::string_view, std::function<void(const single_instance::Handover&)>) override {
-    return single_instance::Role::Running;
+      std::string_view identifier,
+      std::function<void(const single_instance::Handover&)> onHandover) override {
+    if (!timed_) return single_instance::Role::Running;
+    const auto started = Clock::now();
+    const auto role = real_->claimSingleInstance(identifier, std::move(onHandover));
+    claimUs_ = microsecondsSince(started);
+    return role;
   }
-  std::expected<void, std::string> createTrayIcon(const tray::IconConfig&,
-                                                  tray::IconEvents&) override {
-    return {};
+  std::expected<void, std::string> createTrayIcon(const tray::IconConfig& config,
+                                                  tray::IconEvents& events) override {
+    if (!timed_) return {};
+    const auto started = Clock::now();
+    auto created = real_->createTrayIcon(config, events);
+    std::fprintf(stderr, "desktop_us=%lld,%lld\n", claimUs_, microsecondsSince(started));
+    return created;
   }
 
   std::expected<void, std::string> runOnThreadWithStack(
@@ -52,13 +68,21 @@ class WithoutDesktop : public app::Platform {
   credential::CredentialBackend& credentialBackend() override { return real_->credentialBackend(); }
 
  private:
+  using Clock = std::chrono::steady_clock;
+  static long long microsecondsSince(Clock::time_point start) {
+    return std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count();
+  }
+
   std::unique_ptr<app::Platform> real_;
+  bool timed_;
+  long long claimUs_ = 0;
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  WithoutDesktop platform(platform::makePlatform(argc, argv));
+  const bool timed = argc > 1 && std::strcmp(argv[1], "--timed") == 0;
+  WithoutDesktop platform(platform::makePlatform(argc, argv), timed);
   return app::runHost(platform, [] {
     return app::buildContext({
         .assets = assets::embeddedAssets(),
