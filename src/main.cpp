@@ -14,6 +14,7 @@ int main(int argc, char** argv) {
         .serviceHost = sevaro::build::kServiceHost,
         .updatePublicKey = sevaro::updater::kUpdatePublicKey,
         .devServer = sevaro::build::kDevServer,
+        .icon = sevaro::assets::embeddedAppIcon(),
     });
   });
 }

@@ -24,11 +24,15 @@ class Startup : public ::testing::Test {
   AssetFixture assets{{"/index.html", "<!doctype html>"}, {"/assets/app.js", "x"}};
   FakePlatform platform;
 
+  static constexpr unsigned char kPng[] = {0x89, 'P', 'N', 'G'};
+  const std::span<const unsigned char> icon[2] = {kPng, kPng};
+
   ContextBuilder builder() {
     return [this] {
       return buildContext({.assets = assets.table(),
                            .serviceHost = "127.0.0.1:8443",
-                           .updatePublicKey = updatePublicKey});
+                           .updatePublicKey = updatePublicKey,
+                           .icon = icon});
     };
   }
 
@@ -45,12 +49,30 @@ class Startup : public ::testing::Test {
 
 TEST_F(Startup, RunsInOrderAndLeavesTheWindowHiddenAndCentred) {
   EXPECT_EQ(run(builder()), 0);
-  const std::vector<std::string> steps{"thread", "event loop", "run", "web runtime", "main window"};
+  const std::vector<std::string> steps{
+      "thread", "single instance", "event loop", "run", "web runtime",
+      "icon",   "main window",     "tray"};
   EXPECT_EQ(platform.steps, steps);
+  EXPECT_EQ(platform.iconImageCount, 2u);
+  EXPECT_EQ(platform.trayTooltip, "点餐管理系统");
   EXPECT_EQ(platform.threadStackBytes, 8u * 1024 * 1024);
   EXPECT_EQ(platform.window.calls, std::vector<std::string>{"center"});
   EXPECT_FALSE(platform.window.visible);
   EXPECT_EQ(stderrText, "");
+}
+
+TEST_F(Startup, ASecondInstanceHandsOverAndEndsBeforeTheEventLoop) {
+  platform.role = single_instance::Role::HandedOver;
+  EXPECT_EQ(run(builder()), 0);
+  EXPECT_EQ(platform.steps, (std::vector<std::string>{"thread", "single instance"}));
+  EXPECT_FALSE(platform.windowCreated);
+  EXPECT_EQ(stderrText, "");
+}
+
+TEST_F(Startup, AnIconThatCannotBeCreatedEndsStartUp) {
+  platform.trayError = "no menu";
+  EXPECT_EQ(run(builder()), kExitFailure);
+  EXPECT_EQ(stderrText, "Failed to setup app: no menu\n");
 }
 
 TEST_F(Startup, CentringFailureIsIgnored) {
@@ -166,6 +188,25 @@ TEST_F(Running, CloseRequestHidesAndRefuses) {
     platform.window.failures["hide"] = "cannot hide";
     EXPECT_FALSE(host->onCloseRequested(platform.window));  // still refused
   });
+}
+
+TEST_F(Running, TheIconAndASecondStartActOnTheMainWindow) {
+  inLoop([&] {
+    platform.window.visible = true;
+    platform.trayEvents->onPointer(tray::PointerEvent::LeftRelease);
+    EXPECT_FALSE(platform.window.visible);
+
+    platform.window.minimized = true;
+    platform.window.calls.clear();
+    platform.onHandover({.workingDirectory = "/home/u", .arguments = {"sevaro", "--x"}});
+    EXPECT_EQ(platform.window.calls, (std::vector<std::string>{"show", "unminimize", "focus"}));
+    EXPECT_TRUE(platform.window.visible);
+    EXPECT_FALSE(platform.window.minimized);
+
+    platform.trayEvents->onMenuItem("quit");
+  });
+  EXPECT_EQ(platform.exitCode, 0);
+  EXPECT_EQ(platform.steps.back(), "exit 0");
 }
 
 TEST_F(Running, OffersTheHostCommandsAndPageServices) {

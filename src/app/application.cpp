@@ -43,7 +43,17 @@ Application::Application(Platform& platform, AppContext context)
                  events_.emit(bridge::event::kUpdaterDownload, event);
                },
            .finish =
-               [this](const updater::InstallOutcome& outcome) { return finishUpdate(outcome); }}) {}
+               [this](const updater::InstallOutcome& outcome) { return finishUpdate(outcome); }}),
+      trayWindow_(platform.windows()),
+      trayIcon_([this] { return trayWindow_.find(); },
+                [&platform] { platform.requestExit(kExitQuit); }) {}
+
+single_instance::Role Application::claimSingleInstance() {
+  // A later start brings this instance's window to the front; what it was given is ignored.
+  return platform_.claimSingleInstance(kIdentifier, [this](const single_instance::Handover&) {
+    tray::revealMainWindow(trayWindow_.find());
+  });
+}
 
 std::expected<void, std::string> Application::build() {
   if (auto loop = platform_.createEventLoop(); !loop) return loop;
@@ -63,6 +73,7 @@ void Application::onLoopReady() {
     platform_.requestExit(kExitFailure);
     return;
   }
+  platform_.setDefaultWindowIcon(context_.icon);
   if (auto window = platform_.createMainWindow(context_.mainWindow, context_.page, *this);
       !window) {
     std::cerr << "error while running the application: " << window.error() << '\n';
@@ -79,7 +90,7 @@ std::expected<void, std::string> Application::setup() {
   if (Window* window = platform_.windows().findWindow(kMainWindowLabel)) {
     (void)window->center();  // a window left where the platform put it is still usable
   }
-  return {};
+  return platform_.createTrayIcon({.id = kIdentifier, .title = kProductName}, trayIcon_);
 }
 
 std::expected<assets::AssetResponse, std::string> Application::serveAsset(std::string_view path) {
@@ -93,8 +104,6 @@ void Application::handleBridgeMessage(const bridge::Caller& caller, std::string_
 
 std::expected<void, std::string> Application::finishUpdate(const updater::InstallOutcome& outcome) {
   if (outcome.next == updater::InstallOutcome::Next::StartNewCopy) {
-    // The single-instance guard, once there is one, is released here: the new
-    // copy must not find this process and hand its start over to it.
     if (auto started = platform_.startNewCopy(outcome.executable); !started) {
       return std::unexpected("the update is installed but did not start: " + started.error() +
                              "; it runs at the next start");
@@ -136,6 +145,7 @@ int runHost(Platform& platform, const ContextBuilder& buildContext) {
   }
 
   Application app(platform, std::move(**built));
+  if (app.claimSingleInstance() == single_instance::Role::HandedOver) return kExitHandedOver;
   if (auto ready = app.build(); !ready) {
     std::cerr << "error while building the application: " << ready.error() << '\n';
     return kExitFailure;

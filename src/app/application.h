@@ -7,22 +7,30 @@
 
 #include "app/context.h"
 #include "app/platform.h"
+#include "app/tray_window.h"
 #include "bridge/dispatcher.h"
 #include "bridge/event_hub.h"
 #include "credential/token_commands.h"
 #include "updater/update_commands.h"
+#include "single_instance/handover.h"
+#include "tray/tray.h"
 
 namespace sevaro::app {
 
 inline constexpr std::size_t kContextThreadStackBytes = std::size_t{8} * 1024 * 1024;
 inline constexpr int kExitContextFailed = 101;
 inline constexpr int kExitFailure = 1;
+inline constexpr int kExitQuit = 0;
+inline constexpr int kExitHandedOver = 0;
 
 // The host around its platform: the page's operations, the close rule and the
 // setup step.
 class Application : public PageHost {
  public:
   Application(Platform& platform, AppContext context);
+
+  // Before anything else: this process stays only when no other instance runs.
+  single_instance::Role claimSingleInstance();
 
   // Creates the event loop and adds the page's operations, module by module.
   std::expected<void, std::string> build();
@@ -48,6 +56,8 @@ class Application : public PageHost {
   bridge::EventHub events_;
   credential::TokenCommands tokens_;
   updater::UpdateCommands updates_;  // after the event hub its progress goes to
+  TrayWindow trayWindow_;
+  tray::IconBehaviour trayIcon_;
 };
 
 using ContextBuilder = std::function<std::expected<AppContext, std::string>()>;

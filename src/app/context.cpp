@@ -60,6 +60,7 @@ std::expected<AppContext, std::string> buildContext(const ContextInputs& inputs)
       .assets = assets::AssetServer(
           inputs.assets, assets::packagedPolicy(inputs.serviceHost, inputs.inlineScriptHashes)),
       .update = std::move(update),
+      .icon = inputs.icon,
   };
 }
 

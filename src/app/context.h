@@ -27,7 +27,8 @@ struct ContextInputs {
   // Base64 of the minisign public key file that verifies updates; empty in a
   // build that installs none.
   std::string_view updatePublicKey{};
-  bool devServer = false;  // page from the local development server
+  bool devServer = false;          // page from the local development server
+  PngImages icon{};                // the application icon at several sizes
 };
 
 // Everything start-up needs before the event loop exists.
@@ -38,6 +39,7 @@ struct AppContext {
   // The update endpoint on the service host, the key and the running version;
   // the platform adds the target.
   updater::UpdateConfig update;
+  PngImages icon;
 };
 
 // Fails when the inputs are unusable: no entry page, an unsorted or corrupt

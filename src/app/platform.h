@@ -4,6 +4,7 @@
 #include <expected>
 #include <filesystem>
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -15,8 +16,14 @@
 #include "updater/https_client.h"
 #include "updater/installer.h"
 #include "updater/target.h"
+#include "single_instance/handover.h"
+#include "tray/tray.h"
 
 namespace sevaro::app {
+
+// An image in PNG form, and one picture at several sizes.
+using PngImage = std::span<const unsigned char>;
+using PngImages = std::span<const PngImage>;
 
 // How the page is loaded into the main window.
 struct PageConfig {
@@ -83,6 +90,20 @@ class Platform {
                                                                const PageConfig& page,
                                                                PageHost& host) = 0;
   virtual WindowFinder& windows() = 0;
+
+  // Becomes the one running instance of `identifier`, or hands this start over
+  // to the instance that runs already. The running instance gets later starts'
+  // hand-overs through `onHandover`, on the event-loop thread.
+  virtual single_instance::Role claimSingleInstance(
+      std::string_view identifier,
+      std::function<void(const single_instance::Handover&)> onHandover) = 0;
+  // The icon of every window and of the notification area, at several sizes.
+  virtual void setDefaultWindowIcon(PngImages images) = 0;
+  // Puts up the notification-area icon for the rest of the process, with the
+  // default window icon. Where the desktop has no notification area it says so
+  // once in the log and succeeds.
+  virtual std::expected<void, std::string> createTrayIcon(const tray::IconConfig& config,
+                                                          tray::IconEvents& events) = 0;
 
   virtual credential::CredentialBackend& credentialBackend() = 0;
   virtual UpdateBackend updateBackend() = 0;

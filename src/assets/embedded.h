@@ -12,4 +12,7 @@ namespace sevaro::assets {
 std::span<const EmbeddedAsset> embeddedAssets();
 std::span<const std::string_view> embeddedInlineScriptHashes();
 
+// The application icon as PNG files, smallest first (16 to 256 pixels).
+std::span<const std::span<const unsigned char>> embeddedAppIcon();
+
 }  // namespace sevaro::assets

@@ -36,6 +36,12 @@ class FakePlatform : public app::Platform, public app::WindowFinder {
   FakeLoop loop;
   // Runs inside the event loop, after the loop became ready.
   std::function<void()> whileRunning;
+  single_instance::Role role = single_instance::Role::Running;
+  std::function<void(const single_instance::Handover&)> onHandover;
+  std::size_t iconImageCount = 0;
+  std::string trayError;
+  tray::IconEvents* trayEvents = nullptr;
+  std::string trayTooltip;
 
   std::expected<void, std::string> runOnThreadWithStack(
       std::size_t stackBytes, const std::function<void()>& work) override {
@@ -90,6 +96,24 @@ class FakePlatform : public app::Platform, public app::WindowFinder {
     return &window;
   }
   app::WindowFinder& windows() override { return *this; }
+  single_instance::Role claimSingleInstance(
+      std::string_view, std::function<void(const single_instance::Handover&)> handover) override {
+    steps.push_back("single instance");
+    onHandover = std::move(handover);
+    return role;
+  }
+  void setDefaultWindowIcon(app::PngImages images) override {
+    steps.push_back("icon");
+    iconImageCount = images.size();
+  }
+  std::expected<void, std::string> createTrayIcon(const tray::IconConfig& config,
+                                                  tray::IconEvents& events) override {
+    steps.push_back("tray");
+    if (!trayError.empty()) return std::unexpected(trayError);
+    trayEvents = &events;
+    trayTooltip = config.tooltip;
+    return {};
+  }
   credential::CredentialBackend& credentialBackend() override { return credentials; }
   app::UpdateBackend updateBackend() override {
     return {updateClient, updateInstaller, {"linux", "x86_64", "bin"}};

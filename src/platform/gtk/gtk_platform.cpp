@@ -4,11 +4,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <iostream>
 #include <memory>
 #include <optional>
 
 #include "app/identity.h"
 #include "build_config.h"
+#include "platform/glib/glib_ptr.h"
 #include "platform/gtk/stack_thread.h"
 #include "platform/platform_factory.h"
 
@@ -55,6 +58,7 @@ GtkPlatform::GtkPlatform(int argc, char** argv)
 }
 
 GtkPlatform::~GtkPlatform() {
+  tray_.reset();
   mainWindow_.reset();
   content_.reset();
 }
@@ -69,6 +73,9 @@ std::expected<void, std::string> GtkPlatform::createEventLoop() {
   g_set_application_name(std::string(app::kProductName).c_str());
   if (!gtk_init_check(nullptr, nullptr))
     return std::unexpected(std::string("cannot open the display"));
+  // The window's class names the desktop entry (com.kelvantor.sevarodesk.desktop);
+  // GTK's initialisation would capitalise it.
+  gdk_set_program_class(std::string(app::kIdentifier).c_str());
   return {};
 }
 
@@ -81,7 +88,8 @@ int GtkPlatform::runEventLoop(const std::function<void()>& onReady) {
       },
       const_cast<std::function<void()>*>(&onReady), nullptr);
   gtk_main();
-  // The window and its web view go while the host they call back is still there.
+  // The icon, the window and its web view go while the host they call back is still there.
+  tray_.reset();
   mainWindow_.reset();
   content_.reset();
   return exitCode_;
@@ -118,6 +126,9 @@ std::expected<void, std::string> GtkPlatform::startNewCopy(
   std::vector<char*> argv{program.data()};
   for (std::size_t i = 1; i < arguments_.size(); ++i) argv.push_back(arguments_[i].data());
   argv.push_back(nullptr);
+  // The new copy must become the running instance, not hand its start back
+  // to this process, which is about to end.
+  instanceGuard_.release();
   GError* error = nullptr;
   if (!g_spawn_async(nullptr, argv.data(), nullptr, G_SPAWN_DEFAULT, nullptr, nullptr, nullptr,
                      &error)) {
@@ -161,6 +172,41 @@ std::expected<app::Window*, std::string> GtkPlatform::createMainWindow(
       });
   mainWindow_ = std::make_unique<GtkMainWindow>(config, *content_, host, !drivenByWebDriver_);
   return mainWindow_.get();
+}
+
+single_instance::Role GtkPlatform::claimSingleInstance(
+    std::string_view identifier, std::function<void(const single_instance::Handover&)> onHandover) {
+  const auto paths = unix_instance::guardPaths(std::getenv("XDG_RUNTIME_DIR"), identifier);
+  if (!paths) {
+    std::cerr << "sevaro: single instance: " << paths.error() << "; this start runs on its own\n";
+    return single_instance::Role::Running;
+  }
+  const glib::GCharPtr directory(g_get_current_dir());
+  const single_instance::Handover own{.workingDirectory = directory.get(), .arguments = arguments_};
+  return instanceGuard_.claim(*paths, own, std::move(onHandover));
+}
+
+void GtkPlatform::setDefaultWindowIcon(app::PngImages images) {
+  GList* pictures = nullptr;
+  for (const auto& png : images) {
+    const glib::GObjectPtr<GdkPixbufLoader> loader(gdk_pixbuf_loader_new_with_type("png", nullptr));
+    // A picture that does not decode is left out; the others still make the icon.
+    if (!loader || !gdk_pixbuf_loader_write(loader.get(), png.data(), png.size(), nullptr) ||
+        !gdk_pixbuf_loader_close(loader.get(), nullptr)) {
+      continue;
+    }
+    if (GdkPixbuf* picture = gdk_pixbuf_loader_get_pixbuf(loader.get())) {
+      pictures = g_list_append(pictures, g_object_ref(picture));
+    }
+  }
+  gtk_window_set_default_icon_list(pictures);
+  g_list_free_full(pictures, g_object_unref);
+}
+
+std::expected<void, std::string> GtkPlatform::createTrayIcon(const tray::IconConfig& config,
+                                                             tray::IconEvents& events) {
+  tray_ = std::make_unique<linux_tray::LinuxTray>(config, events);
+  return {};
 }
 
 app::Window* GtkPlatform::findWindow(std::string_view label) {

@@ -10,7 +10,9 @@
 #include "platform/gtk/web_content.h"
 #include "platform/linux/curl_https_client.h"
 #include "platform/linux/executable_installer.h"
+#include "platform/linux_tray/linux_tray.h"
 #include "platform/secret_service/secret_service_store.h"
+#include "platform/unix_instance/unix_instance_guard.h"
 
 namespace sevaro::platform::gtk {
 
@@ -33,6 +35,12 @@ class GtkPlatform : public app::Platform, public app::WindowFinder {
                                                             const app::PageConfig& page,
                                                             app::PageHost& host) override;
   app::WindowFinder& windows() override { return *this; }
+  single_instance::Role claimSingleInstance(
+      std::string_view identifier,
+      std::function<void(const single_instance::Handover&)> onHandover) override;
+  void setDefaultWindowIcon(app::PngImages images) override;
+  std::expected<void, std::string> createTrayIcon(const tray::IconConfig& config,
+                                                  tray::IconEvents& events) override;
   credential::CredentialBackend& credentialBackend() override { return credentials_; }
   app::UpdateBackend updateBackend() override;
 
@@ -49,6 +57,8 @@ class GtkPlatform : public app::Platform, public app::WindowFinder {
   secret_service::SecretServiceStore credentials_;
   linux_os::CurlHttpsClient updateClient_;
   linux_os::ExecutableInstaller updateInstaller_;
+  unix_instance::UnixInstanceGuard instanceGuard_;
+  std::unique_ptr<linux_tray::LinuxTray> tray_;
   std::unique_ptr<WebContent> content_;
   std::unique_ptr<GtkMainWindow> mainWindow_;
 };
