@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <exception>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
@@ -116,7 +117,7 @@ std::vector<double> timeWrongSignIns(int port, bool knownPhone) {
 
 }  // namespace
 
-int main() {
+static int runBench() {
   sevaro::testing::TempDir dir;
   sevaro::testing::ServiceOptions options;
   options.database = dir.path() / "bench.db";
@@ -146,6 +147,7 @@ int main() {
   std::atomic<bool> stop = false;
   std::atomic<int> attempts = 0;
   std::vector<std::thread> signingIn;
+  signingIn.reserve(kSigningInClients);
   for (int c = 0; c < kSigningInClients; ++c) {
     signingIn.emplace_back([&] {
       ApiClient client(service->port());
@@ -182,4 +184,13 @@ int main() {
   sevaro::bench::printLatencies("known phone", timeWrongSignIns(service->port(), true), 0);
   sevaro::bench::printLatencies("unknown phone", timeWrongSignIns(service->port(), false), 0);
   return failures > 0 ? 1 : 0;
+}
+
+int main() {
+  try {
+    return runBench();
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "benchmark failed: %s\n", error.what());
+    return 1;
+  }
 }

@@ -63,6 +63,7 @@ int main() {
   std::mutex closedMutex;
   std::vector<double> closedAfter;  // seconds, one entry per slow client the service closed
   std::vector<std::thread> slowClients;
+  slowClients.reserve(kSlowClients);
   for (int i = 0; i < kSlowClients; ++i) {
     slowClients.emplace_back([&] {
       if (const auto closed = sendSlowly(service->port(), stop)) {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <exception>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <random>
@@ -81,6 +82,7 @@ RunResult measure(int port, const std::string& token, const std::string& target,
   std::vector<int> failures(clients, 0);
   const auto started = std::chrono::steady_clock::now();
   std::vector<std::thread> threads;
+  threads.reserve(static_cast<std::size_t>(clients));
   for (int c = 0; c < clients; ++c) {
     threads.emplace_back([&, c] {
       // A bare client: parsing every answer here would take the CPU the
@@ -117,7 +119,7 @@ RunResult measure(int port, const std::string& token, const std::string& target,
 
 }  // namespace
 
-int main() {
+static int runBench() {
   sevaro::testing::TempDir dir;
   const std::string password = randomPassword();
   const auto seedFile = dir.path() / "bench-seed.json";
@@ -168,4 +170,13 @@ int main() {
     return 1;
   }
   return 0;
+}
+
+int main() {
+  try {
+    return runBench();
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "benchmark failed: %s\n", error.what());
+    return 1;
+  }
 }

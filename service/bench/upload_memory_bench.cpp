@@ -19,8 +19,8 @@ namespace {
 
 using sevaro::testing::RawConnection;
 
-constexpr std::size_t kUploadBytes = 200 * 1024 * 1024;
-constexpr std::size_t kChunkBytes = 64 * 1024;
+constexpr std::size_t kUploadBytes = std::size_t{200} * 1024 * 1024;
+constexpr std::size_t kChunkBytes = std::size_t{64} * 1024;
 constexpr std::chrono::seconds kAnswerWait{30};
 constexpr std::chrono::milliseconds kMemorySampleInterval{5};
 
@@ -90,7 +90,7 @@ bool measure(const char* label, bool signedIn) {
   sampler.join();
   const std::string answer = upload.status != 0 ? std::to_string(upload.status) : "reset";
   std::printf("%-14s %-12.1f %-12.1f %-10zu %-8s %.2f\n", label, before, most,
-              upload.sentBytes / (1024 * 1024), answer.c_str(), upload.seconds);
+              upload.sentBytes / (std::size_t{1024} * 1024), answer.c_str(), upload.seconds);
   return true;
 }
 

@@ -43,7 +43,7 @@ class ConnectionWatch {
 
  private:
   struct Watched {
-    int socket;
+    int socket = -1;
     std::optional<std::chrono::steady_clock::time_point> deadline;
     bool ending = false;
   };

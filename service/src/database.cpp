@@ -1,5 +1,7 @@
 #include "database.hpp"
 
+#include <cstdio>
+
 namespace sevaro::db {
 namespace {
 
@@ -132,11 +134,12 @@ Transaction::Transaction(Connection& connection, TransactionMode mode) : connect
 }
 
 Transaction::~Transaction() {
-  if (!open_) return;
+  if (!open_ || !connection_.inTransaction()) return;
   try {
     connection_.execute("ROLLBACK");
-  } catch (const Error&) {
-    // SQLite may already have rolled back on its own after a failed statement.
+  } catch (const Error& error) {
+    std::fprintf(stderr, "sevaro-service: a transaction could not be rolled back: %s\n",
+                 error.what());
   }
 }
 

@@ -98,6 +98,9 @@ class Connection {
   Query query(const std::string& sql);
   std::int64_t lastInsertId() const;
   int changes() const;
+  // False once SQLite has ended a transaction on its own (a failed statement
+  // may roll it back).
+  bool inTransaction() const { return sqlite3_get_autocommit(handle_) == 0; }
 
  private:
   explicit Connection(sqlite3* handle);

@@ -22,8 +22,9 @@ ApiError badId(const char* field) {
 
 std::optional<std::int64_t> idFromText(std::string_view text) {
   std::int64_t value = 0;
-  const auto* end = text.data() + text.size();
-  const auto [next, status] = std::from_chars(text.data(), end, value);
+  const char* const begin = text.data();
+  const char* const end = begin + text.size();
+  const auto [next, status] = std::from_chars(begin, end, value);
   if (text.empty() || status != std::errc() || next != end || text.front() == '-' || value <= 0) {
     return std::nullopt;
   }

@@ -27,8 +27,9 @@ constexpr std::string_view text(int status) {
       return "已完成";
     case kCancelled:
       return "已取消";
+    default:
+      return "未知";
   }
-  return "未知";
 }
 
 }  // namespace sevaro::status

@@ -219,7 +219,7 @@ void Router::run(const httplib::Request& request, httplib::Response& response, R
     response.set_content(R"({"code":0,"message":"success","data":)" + *result + "}",
                          kJsonContentType);
   } else {
-    response.set_content(std::move(*result), kJsonContentType);
+    response.set_content(*result, kJsonContentType);
   }
 }
 
@@ -288,7 +288,8 @@ void Router::finish() {
     return httplib::Server::HandlerResponse::Handled;
   }));
   server_.set_exception_handler(
-      [this](const httplib::Request& request, httplib::Response& response, std::exception_ptr) {
+      [this](const httplib::Request& request, httplib::Response& response,
+             const std::exception_ptr&) {
         cors_.decorate(request, response);
         writeError(response, internalError());
       });

@@ -20,7 +20,7 @@
 
 namespace sevaro {
 
-inline constexpr std::size_t kMaxRequestBodyBytes = 64 * 1024;
+inline constexpr std::size_t kMaxRequestBodyBytes = std::size_t{64} * 1024;
 
 struct Call {
   Call(const httplib::Request& incoming, std::string content)

@@ -19,7 +19,7 @@ using nlohmann::json;
 template <typename T>
 T valueOr(const json& object, const char* field, T fallback) {
   const auto found = object.find(field);
-  return found == object.end() || found->is_null() ? fallback : found->get<T>();
+  return found == object.end() || found->is_null() ? std::move(fallback) : found->get<T>();
 }
 
 std::optional<std::int64_t> optionalNumber(const json& object, const char* field) {
@@ -95,7 +95,7 @@ std::optional<std::string> checkRestaurant(const Restaurant& restaurant,
   for (const auto& reservation : restaurant.reservations) {
     if (reservation.tables.empty()) return where + "a reservation without tables";
     for (const auto& table : reservation.tables) {
-      if (!tables.contains(table)) return where + "unknown table " + table;
+      if (!tables.contains(table)) return where + ("unknown table " + table);
     }
     if (!periods.contains(reservation.mealPeriod)) {
       return where + "unknown meal period " + reservation.mealPeriod;
@@ -225,6 +225,7 @@ std::expected<void, std::string> Seeder::apply(db::Connection& connection) {
 
     for (const auto& reservation : restaurant.reservations) {
       std::vector<std::int64_t> reservedTables;
+      reservedTables.reserve(reservation.tables.size());
       for (const auto& table : reservation.tables) reservedTables.push_back(tableIds.at(table));
       const std::string date = clock::dateKeyFromToday(reservation.dayOffset);
       reservation_rows::write(connection, {.restaurantId = restaurantId,

@@ -375,6 +375,7 @@ TEST_F(SignInLimitsTest, AttemptsAtTheSameTimeCannotPassTheLimitTogether) {
   }
   std::vector<int> codes(kAttempts);
   std::vector<std::thread> attempts;
+  attempts.reserve(kAttempts);
   for (int i = 0; i < kAttempts; ++i) {
     attempts.emplace_back([&, i] {
       ApiClient api = client();

@@ -25,11 +25,15 @@ class ContentionTest : public DeskTest {
 TEST_F(ContentionTest, BookingsSucceedWhileOtherClientsFailSignIns) {
   constexpr int kSigningInClients = 8;
   constexpr int kBookings = 20;
+  // A slow build may check no password during the first bookings: it books on
+  // until a sign-in has run beside them, within this bound.
+  constexpr int kMaxBookings = 400;
   // Spreads the bookings over many password checks.
   constexpr std::chrono::milliseconds kPause{50};
   std::atomic<bool> stop = false;
   std::atomic<int> attempts = 0;
   std::vector<std::thread> signingIn;
+  signingIn.reserve(kSigningInClients);
   for (int c = 0; c < kSigningInClients; ++c) {
     signingIn.emplace_back([&] {
       ApiClient other = client();
@@ -50,7 +54,7 @@ TEST_F(ContentionTest, BookingsSucceedWhileOtherClientsFailSignIns) {
   ApiClient booker = client();
   booker.setToken(api->token());
   const std::vector<std::string> tables = {"A08", "A09", "A10", "A11"};
-  for (int i = 0; i < kBookings; ++i) {
+  for (int i = 0; i < kMaxBookings && (i < kBookings || attempts == attemptsBefore); ++i) {
     SCOPED_TRACE(i);
     json body =
         reservationBody(tableId(riverside, tables[static_cast<std::size_t>(i) % tables.size()]));

@@ -77,7 +77,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // More chunks than the limit allows: refused once the limit is passed.
         RefusedUpload{"ChunksPastTheLimit", true, kChunked,
-                      chunk(std::string(40 * 1024, 'x')) + chunk(std::string(40 * 1024, 'x')), 413},
+                      chunk(std::string(std::size_t{40} * 1024, 'x')) +
+                          chunk(std::string(std::size_t{40} * 1024, 'x')), 413},
         // A body announced by chunks or by length is not read without a valid token.
         RefusedUpload{"ChunksWithoutToken", false, kChunked, "", 401},
         RefusedUpload{"LengthWithoutToken", false, "Content-Length: 1000\r\n", "", 401},
@@ -96,8 +97,8 @@ TEST_F(RequestLimitsTest, ChunkedBodyWithinTheLimitIsRead) {
 }
 
 TEST_F(RequestLimitsTest, BodyOnACallWithoutOneIsNotTaken) {
-  constexpr std::size_t kBodyBytes = 100 * 1024 * 1024;
-  const std::string block(1024 * 1024, 'x');
+  constexpr std::size_t kBodyBytes = std::size_t{100} * 1024 * 1024;
+  const std::string block(std::size_t{1024} * 1024, 'x');
   RawConnection connection = connect();
   char size[32];
   std::snprintf(size, sizeof size, "%zx\r\n", kBodyBytes);
@@ -143,6 +144,7 @@ TEST_F(RequestLimitsTest, SlowClientsCannotHoldEveryWorker) {
   constexpr int kSlowClients = 30;  // more than the service has workers
   std::atomic<bool> stop = false;
   std::vector<std::thread> slowClients;
+  slowClients.reserve(kSlowClients);
   for (int i = 0; i < kSlowClients; ++i) {
     slowClients.emplace_back([&] {
       auto connection = RawConnection::open(port());

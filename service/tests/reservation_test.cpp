@@ -386,6 +386,8 @@ TEST_P(TransitionTest, OnlySensibleStepsAreAccepted) {
     case 4:
       ASSERT_EQ(step("cancel").code(), 0);
       break;
+    default:  // 1: booked as it is
+      break;
   }
   const char* name = GetParam().action == Action::Cancel    ? "cancel"
                      : GetParam().action == Action::CheckIn ? "check-in"

@@ -32,7 +32,10 @@ ApiClient::ApiClient(int port) : client_(std::make_unique<httplib::SSLClient>("1
   ignoreBrokenConnections();
   client_->set_ca_cert_path(kCaCert);
   client_->enable_server_certificate_verification(true);
-  client_->set_keep_alive(true);
+  // A new connection per request: the service closes a kept-alive one after
+  // a few idle seconds, and a slow build (sanitizers, a loaded machine) can
+  // leave a client idle that long between two requests.
+  client_->set_keep_alive(false);
   client_->set_tcp_nodelay(true);
   client_->set_connection_timeout(10, 0);
   client_->set_read_timeout(60, 0);

@@ -15,7 +15,7 @@
 namespace sevaro::testing {
 namespace {
 
-constexpr std::size_t kReadChunkBytes = 16 * 1024;
+constexpr std::size_t kReadChunkBytes = std::size_t{16} * 1024;
 
 std::string openSslError(const char* what) {
   const unsigned long code = ERR_get_error();

@@ -57,7 +57,7 @@ class SpawnActions {
   posix_spawn_file_actions_t* get() { return &actions_; }
 
  private:
-  posix_spawn_file_actions_t actions_;
+  posix_spawn_file_actions_t actions_{};
 };
 
 std::expected<pid_t, std::string> spawn(const std::vector<std::string>& arguments,
