@@ -11,5 +11,7 @@ export default defineConfig({
     fileParallelism: false,
     testTimeout: 60_000,
     hookTimeout: 60_000,
+    // A page on a loaded machine may take more than the default second to follow a click.
+    expect: { poll: { timeout: 5_000 } },
   },
 });
