@@ -95,7 +95,11 @@ std::optional<std::string> checkRestaurant(const Restaurant& restaurant,
   for (const auto& reservation : restaurant.reservations) {
     if (reservation.tables.empty()) return where + "a reservation without tables";
     for (const auto& table : reservation.tables) {
-      if (!tables.contains(table)) return where + ("unknown table " + table);
+      if (!tables.contains(table)) {
+        std::string problem = where;
+        problem.append("unknown table ").append(table);
+        return problem;
+      }
     }
     if (!periods.contains(reservation.mealPeriod)) {
       return where + "unknown meal period " + reservation.mealPeriod;
