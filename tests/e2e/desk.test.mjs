@@ -168,9 +168,20 @@ describe('the desk in the host', { skip: needsService }, () => {
 // on the test X server for its own app, and ends it afterwards.
 describe('the header\'s maximise button', { skip: needsService }, () => {
   let windowManager;
+  let windowManagerErrors = '';
+  const startWindowManager = () => {
+    windowManager = spawn('openbox', ['--sm-disable'], { stdio: ['ignore', 'ignore', 'pipe'] });
+    windowManager.stderr.on('data', (chunk) => { windowManagerErrors += chunk; });
+  };
   before(async () => {
-    windowManager = spawn('openbox', ['--sm-disable'], { stdio: 'ignore' });
-    await waitFor('the window manager', () => /window id # 0x/.test(xprop('-root', '_NET_SUPPORTING_WM_CHECK')));
+    startWindowManager();
+    // One that ended before it took the screen (seen now and then on a busy X server) is started again.
+    await waitFor('the window manager', () => {
+      if (windowManager.exitCode !== null) startWindowManager();
+      return /window id # 0x/.test(xprop('-root', '_NET_SUPPORTING_WM_CHECK'));
+    }, 30000).catch((error) => {
+      throw new Error(`${error.message}; openbox said: ${windowManagerErrors.trim() || 'nothing'}`);
+    });
   });
   after(async () => {
     if (!windowManager || windowManager.exitCode !== null) return;
