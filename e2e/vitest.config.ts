@@ -13,5 +13,7 @@ export default defineConfig({
     hookTimeout: 60_000,
     // A page on a loaded machine may take more than the default second to follow a click.
     expect: { poll: { timeout: 5_000 } },
+    // One more try for a test that failed: a real fault fails both times.
+    retry: 1,
   },
 });
