@@ -6,10 +6,11 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <ctime>
 #include <fstream>
 #include <string>
 #include <vector>
+
+#include "day_key.hpp"
 
 namespace sevaro::bench {
 
@@ -31,19 +32,6 @@ inline void printLatencies(const char* label, std::vector<double> latenciesMs, i
 inline void printLatencyHeader() {
   std::printf("%-34s %-6s %-9s %-9s %-9s %-9s\n", "", "n", "failures", "p50 ms", "p99 ms",
               "max ms");
-}
-
-// The local date `days` days from today, as YYYY-MM-DD.
-inline std::string dayKey(int days) {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  local.tm_mday += days;
-  local.tm_hour = 12;  // away from daylight-saving edges
-  std::mktime(&local);
-  char text[16];
-  std::strftime(text, sizeof text, "%Y-%m-%d", &local);
-  return text;
 }
 
 // A "VmRSS"-style line of /proc/<pid>/status in MiB, or -1 when unreadable.

@@ -51,7 +51,7 @@ Desk deskOf(ApiClient& booker, const json& profile) {
   }
   const Reply tables = booker.get(
       "/api/v1/desktop/dining-tables/list?restaurantId=" + std::to_string(desk.restaurantId) +
-      "&date=" + sevaro::bench::dayKey(0));
+      "&date=" + sevaro::testing::dayKey(0));
   for (const auto& table : tables.data()) desk.tableIds.push_back(table["id"]);
   return desk;
 }
@@ -67,7 +67,7 @@ std::vector<double> book(ApiClient& booker, const Desk& desk, int firstDay, int 
                        {"tableId", desk.tableIds[static_cast<std::size_t>(i % tables)]},
                        {"customerName", "压测客人"},
                        {"customerPhone", "13912345678"},
-                       {"reservationDate", sevaro::bench::dayKey(firstDay + i / tables)},
+                       {"reservationDate", sevaro::testing::dayKey(firstDay + i / tables)},
                        {"reservationTime", "12:00"},
                        {"mealPeriodId", desk.mealPeriodId},
                        {"partySize", 2}};

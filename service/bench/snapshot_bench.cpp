@@ -144,7 +144,7 @@ static int runBench() {
   const auto& restaurant = (*profile)["restaurants"][0];
   const std::string target =
       std::string(kSnapshotPath) + "?restaurantId=" + std::to_string(restaurant["id"].get<long>()) +
-      "&date=" + sevaro::bench::dayKey(0) +
+      "&date=" + sevaro::testing::dayKey(0) +
       "&mealPeriodId=" + std::to_string(restaurant["mealPeriods"][0]["meal_period_id"].get<long>());
 
   std::printf("snapshot call GET %s\n", kSnapshotPath);

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "api_client.hpp"
+#include "day_key.hpp"
 #include "service_process.hpp"
 
 namespace sevaro::testing {
@@ -29,9 +30,6 @@ inline constexpr const char* kTeahouse = "青禾小馆";
 
 inline constexpr const char* kAllowedOrigin = "http://127.0.0.1:4173";
 inline constexpr const char* kHostOrigin = "sevaro://app";
-
-// The local date `days` days from today, as YYYY-MM-DD.
-std::string dayKey(int days);
 
 // The member `name` of a list of records, found by their "name".
 const json& byName(const json& list, const std::string& name);
