@@ -15,3 +15,7 @@ sevaro_module(sevaro_win32 FOLDER platform/win32
   SOURCES platform/win32/message_loop.cpp platform/win32/win32_main_window.cpp
   USES app platform/windows_text
   LINKS sevaro_app sevaro_windows_text dwmapi)
+
+# The platform: the message loop, the main window and the web view in it, and
+# every back end above, wired for the app.
+# (The web view's module and the back ends' modules are declared above.)

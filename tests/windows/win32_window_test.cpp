@@ -34,6 +34,7 @@ class RecordingContent : public WindowContent {
  public:
   void setBounds(const RECT& bounds) override { lastBounds = bounds; }
   void focus() override { ++focusCalls; }
+  void parentMoved() override {}
   void deliverEvent(const std::string& message) override { events.push_back(message); }
 
   RECT lastBounds{};

@@ -12,7 +12,7 @@ namespace sevaro::platform::win32 {
 
 namespace {
 
-using windows_text::errorText;
+using windows_text::windowsErrorText;
 using windows_text::toUtf8;
 using windows_text::toWide;
 
@@ -22,7 +22,7 @@ constexpr double kBaseDpi = 96.0;
 constexpr double kResizeEdge = 4;
 
 app::WindowResult lastError(std::string_view what) {
-  return std::unexpected(std::string(what) + ": " + errorText(GetLastError()));
+  return std::unexpected(std::string(what) + ": " + windowsErrorText(GetLastError()));
 }
 
 int toPixels(double logical, double scale) { return static_cast<int>(std::lround(logical * scale)); }
@@ -43,7 +43,7 @@ std::expected<std::unique_ptr<Win32MainWindow>, std::string> Win32MainWindow::cr
   windowClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
   windowClass.lpszClassName = kClassName;
   if (!RegisterClassExW(&windowClass) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
-    return std::unexpected("cannot register the window class: " + errorText(GetLastError()));
+    return std::unexpected("cannot register the window class: " + windowsErrorText(GetLastError()));
 
   std::unique_ptr<Win32MainWindow> window(new Win32MainWindow(config, host));
   // The caption and thick frame stay in the style for snapping, the task bar's
@@ -52,10 +52,10 @@ std::expected<std::unique_ptr<Win32MainWindow>, std::string> Win32MainWindow::cr
   if (config.minimizable) style |= WS_MINIMIZEBOX;
   if (config.maximizable) style |= WS_MAXIMIZEBOX;
   const HWND handle = CreateWindowExW(
-      0, kClassName, toWide(config.title).c_str(), style, CW_USEDEFAULT, CW_USEDEFAULT,
+      0, kClassName, toWide(config.title).value_or(L"").c_str(), style, CW_USEDEFAULT, CW_USEDEFAULT,
       toPixels(config.innerSize.width, 1), toPixels(config.innerSize.height, 1), nullptr, nullptr,
       windowClass.hInstance, window.get());
-  if (!handle) return std::unexpected("cannot create the main window: " + errorText(GetLastError()));
+  if (!handle) return std::unexpected("cannot create the main window: " + windowsErrorText(GetLastError()));
   // Sized again now that the window's monitor, and so its scale, is known.
   if (auto sized = window->setInnerSize(config.innerSize); !sized)
     return std::unexpected(sized.error());
@@ -250,7 +250,7 @@ std::expected<std::optional<app::MonitorInfo>, std::string> Win32MainWindow::cur
   MONITORINFOEXW info{};
   info.cbSize = sizeof info;
   if (!GetMonitorInfoW(monitor, &info))
-    return std::unexpected("cannot read the monitor: " + errorText(GetLastError()));
+    return std::unexpected("cannot read the monitor: " + windowsErrorText(GetLastError()));
   const RECT& area = info.rcMonitor;
   return app::MonitorInfo{.name = toUtf8(info.szDevice),
                           .physicalX = area.left,
@@ -357,6 +357,9 @@ LRESULT Win32MainWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
           host_.onResized(*this, size);
         }
       }
+      return 0;
+    case WM_MOVE:
+      if (content_) content_->parentMoved();
       return 0;
     case WM_DPICHANGED: {
       const auto* suggested = reinterpret_cast<const RECT*>(lParam);

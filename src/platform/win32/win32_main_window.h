@@ -17,6 +17,8 @@ class WindowContent {
   virtual ~WindowContent() = default;
   virtual void setBounds(const RECT& bounds) = 0;
   virtual void focus() = 0;
+  // The window moved on the screen (popups of the content follow it).
+  virtual void parentMoved() = 0;
   virtual void deliverEvent(const std::string& message) = 0;
 };
 

@@ -1,17 +1,19 @@
 #pragma once
 
-#include <windows.h>
-
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
 namespace sevaro::platform::windows_text {
 
-// UTF-8 <-> UTF-16 for the W functions; invalid sequences become U+FFFD.
-std::wstring toWide(std::string_view text);
-std::string toUtf8(std::wstring_view text);
+// UTF-8 to the UTF-16 of the W functions; nothing when `utf8` is not valid UTF-8.
+std::optional<std::wstring> toWide(std::string_view utf8);
 
-// The system's text for a Windows error code, with the code: "... (error 5)".
-std::string errorText(DWORD code);
+// UTF-16 to UTF-8; unpaired surrogates become U+FFFD.
+std::string toUtf8(std::wstring_view wide);
+
+// "Windows error N: <the system's text for N>".
+std::string windowsErrorText(std::uint32_t code);
 
 }  // namespace sevaro::platform::windows_text
