@@ -2,3 +2,25 @@
 # a named mutex with a message window, the notification-area icon, WinHTTP and
 # the installer start for updates, and Win32 + WebView2 for the window, the web
 # view and the event loop.
+
+sevaro_module(sevaro_windows_text FOLDER platform/windows_text
+  SOURCES platform/windows_text/wide_text.cpp)
+
+sevaro_module(sevaro_windows_credential FOLDER platform/windows_credential
+  SOURCES platform/windows_credential/windows_credential_store.cpp
+  USES credential platform/windows_text
+  LINKS sevaro_credential sevaro_windows_text advapi32)
+
+sevaro_module(sevaro_windows_instance FOLDER platform/windows_instance
+  SOURCES platform/windows_instance/windows_instance_guard.cpp
+  USES single_instance platform/windows_text
+  LINKS sevaro_single_instance sevaro_windows_text user32 shell32)
+
+sevaro_module(sevaro_windows_tray FOLDER platform/windows_tray
+  SOURCES platform/windows_tray/windows_tray.cpp
+  USES tray platform/windows_text
+  LINKS sevaro_tray sevaro_windows_text user32 shell32)
+foreach(module sevaro_windows_text sevaro_windows_credential sevaro_windows_instance
+               sevaro_windows_tray)
+  target_compile_definitions(${module} PRIVATE WIN32_LEAN_AND_MEAN NOMINMAX UNICODE _UNICODE)
+endforeach()

@@ -1,0 +1,54 @@
+#include "platform/windows_text/wide_text.h"
+
+#include <windows.h>
+
+#include <climits>
+
+namespace sevaro::platform::windows_text {
+
+std::optional<std::wstring> toWide(std::string_view utf8) {
+  if (utf8.empty()) return std::wstring();
+  if (utf8.size() > INT_MAX) return std::nullopt;
+  const int size = static_cast<int>(utf8.size());
+  const int units =
+      MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), size, nullptr, 0);
+  if (units <= 0) return std::nullopt;
+  std::wstring wide(static_cast<std::size_t>(units), L'\0');
+  if (MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), size, wide.data(), units) !=
+      units) {
+    return std::nullopt;
+  }
+  return wide;
+}
+
+std::string toUtf8(std::wstring_view wide) {
+  if (wide.empty() || wide.size() > INT_MAX / 3) return {};
+  const int units = static_cast<int>(wide.size());
+  // Without WC_ERR_INVALID_CHARS an unpaired surrogate is written as U+FFFD.
+  const int size =
+      WideCharToMultiByte(CP_UTF8, 0, wide.data(), units, nullptr, 0, nullptr, nullptr);
+  if (size <= 0) return {};
+  std::string utf8(static_cast<std::size_t>(size), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, wide.data(), units, utf8.data(), size, nullptr, nullptr);
+  return utf8;
+}
+
+std::string windowsErrorText(std::uint32_t code) {
+  std::string text = "Windows error " + std::to_string(code);
+  wchar_t* buffer = nullptr;
+  const DWORD length = FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+  if (length > 0 && buffer) {
+    std::wstring_view message(buffer, length);
+    while (!message.empty() && (message.back() == L'\r' || message.back() == L'\n' ||
+                                message.back() == L' ' || message.back() == L'.')) {
+      message.remove_suffix(1);
+    }
+    if (!message.empty()) text.append(": ").append(toUtf8(message));
+  }
+  if (buffer) LocalFree(buffer);
+  return text;
+}
+
+}  // namespace sevaro::platform::windows_text
