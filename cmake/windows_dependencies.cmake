@@ -5,6 +5,11 @@ if(SEVARO_BUILD_SERVICE)
   message(FATAL_ERROR "The reference service is built for Linux only: set SEVARO_BUILD_SERVICE=OFF.")
 endif()
 
+# Every Windows source speaks UTF-16 to the system, targets Windows 10, and
+# takes the lean <windows.h> without its min/max macros.
+add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0A00
+                        WINVER=0x0A00)
+
 # JSON for Modern C++ is header-only: its Debian headers serve as they are.
 # Only its own folder is put on the include path, never /usr/include.
 set(sevaro_host_headers "${CMAKE_BINARY_DIR}/host-headers")

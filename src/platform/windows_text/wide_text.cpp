@@ -25,7 +25,8 @@ std::string toUtf8(std::wstring_view wide) {
   if (wide.empty() || wide.size() > INT_MAX / 3) return {};
   const int units = static_cast<int>(wide.size());
   // Without WC_ERR_INVALID_CHARS an unpaired surrogate is written as U+FFFD.
-  const int size = WideCharToMultiByte(CP_UTF8, 0, wide.data(), units, nullptr, 0, nullptr, nullptr);
+  const int size =
+      WideCharToMultiByte(CP_UTF8, 0, wide.data(), units, nullptr, 0, nullptr, nullptr);
   if (size <= 0) return {};
   std::string utf8(static_cast<std::size_t>(size), '\0');
   WideCharToMultiByte(CP_UTF8, 0, wide.data(), units, utf8.data(), size, nullptr, nullptr);

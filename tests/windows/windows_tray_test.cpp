@@ -1,0 +1,116 @@
+#include "platform/windows_tray/windows_tray.h"
+
+#include <gtest/gtest.h>
+#include <windows.h>
+// Declared on the types of <windows.h>.
+#include <shellapi.h>
+
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "assets/embedded.h"
+
+namespace sevaro::platform::windows_tray {
+namespace {
+
+using tray::PointerEvent;
+
+class RecordingEvents : public tray::IconEvents {
+ public:
+  void onPointer(PointerEvent event) override { events.emplace_back(event); }
+  void onMenuItem(std::string_view id) override { events.emplace_back(std::string(id)); }
+  std::vector<std::variant<PointerEvent, std::string>> events;
+};
+
+const tray::IconConfig kConfig{.id = "com.example.traytest", .title = "Tray test"};
+
+class Tray : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto made = WindowsTray::create(kConfig, events, assets::embeddedAppIcon());
+    ASSERT_TRUE(made) << made.error();
+    icon = std::move(*made);
+    window = static_cast<HWND>(icon->window());
+    ASSERT_TRUE(IsWindow(window));
+  }
+
+  // What the notification area sends for `areaMessage` on our icon (version 4).
+  void fromArea(UINT areaMessage) {
+    SendMessageW(window, kCallbackMessage, MAKEWPARAM(10, 20), MAKELPARAM(areaMessage, 1));
+  }
+
+  RecordingEvents events;
+  std::unique_ptr<WindowsTray> icon;
+  HWND window = nullptr;
+};
+
+TEST_F(Tray, PointerMessagesReachTheEventsAsPointerEvents) {
+  const std::pair<UINT, PointerEvent> cases[] = {
+      {WM_LBUTTONDOWN, PointerEvent::LeftPress},     {WM_LBUTTONUP, PointerEvent::LeftRelease},
+      {WM_RBUTTONDOWN, PointerEvent::RightPress},    {WM_RBUTTONUP, PointerEvent::RightRelease},
+      {WM_MBUTTONDOWN, PointerEvent::MiddlePress},   {WM_MBUTTONUP, PointerEvent::MiddleRelease},
+      {WM_LBUTTONDBLCLK, PointerEvent::DoubleClick}, {WM_MOUSEMOVE, PointerEvent::Move},
+      {NIN_POPUPOPEN, PointerEvent::Enter},          {NIN_POPUPCLOSE, PointerEvent::Leave},
+  };
+  for (const auto& [message, expected] : cases) {
+    SCOPED_TRACE(message);
+    events.events.clear();
+    fromArea(message);
+    ASSERT_EQ(events.events.size(), 1u);
+    EXPECT_EQ(events.events[0], (std::variant<PointerEvent, std::string>(expected)));
+  }
+  events.events.clear();
+  fromArea(NIN_SELECT);  // the area's own click summary: the release says it already
+  EXPECT_TRUE(events.events.empty());
+}
+
+TEST_F(Tray, MenuCommandsReachTheEventsByItemId) {
+  SendMessageW(window, WM_COMMAND, MAKEWPARAM(kFirstMenuCommand, 0), 0);
+  SendMessageW(window, WM_COMMAND, MAKEWPARAM(kFirstMenuCommand + 1, 0), 0);
+  SendMessageW(window, WM_COMMAND, MAKEWPARAM(kFirstMenuCommand + 2, 0), 0);  // not an item
+  SendMessageW(window, WM_COMMAND, MAKEWPARAM(kFirstMenuCommand - 1, 0), 0);  // not an item
+  const std::vector<std::variant<PointerEvent, std::string>> expected{std::string("show"),
+                                                                      std::string("quit")};
+  EXPECT_EQ(events.events, expected);
+}
+
+TEST_F(Tray, TheMenuHoldsTheItemsInOrder) {
+  auto* menu = static_cast<HMENU>(icon->menu());
+  ASSERT_EQ(GetMenuItemCount(menu), 2);
+  const std::wstring texts[] = {L"显示主界面", L"退出"};
+  for (int i = 0; i < 2; ++i) {
+    wchar_t text[64] = {};
+    GetMenuStringW(menu, static_cast<UINT>(i), text, 64, MF_BYPOSITION);
+    EXPECT_EQ(std::wstring(text), texts[i]);
+    EXPECT_EQ(GetMenuItemID(menu, i), kFirstMenuCommand + static_cast<UINT>(i));
+    EXPECT_EQ(GetMenuState(menu, static_cast<UINT>(i), MF_BYPOSITION) & (MF_GRAYED | MF_CHECKED),
+              0u);
+  }
+}
+
+TEST_F(Tray, TheIconIsMadeFromTheApplicationPictures) {
+  EXPECT_TRUE(icon->hasImage());
+  EXPECT_TRUE(icon->shown());
+}
+
+TEST_F(Tray, ARestartedExplorerGetsTheIconAgain) {
+  SendMessageW(window, RegisterWindowMessageW(L"TaskbarCreated"), 0, 0);
+  EXPECT_TRUE(icon->shown());
+  EXPECT_TRUE(events.events.empty());
+}
+
+TEST(TrayWithoutPictures, IsCreatedWithoutAnImage) {
+  RecordingEvents events;
+  const unsigned char notPng[] = {1, 2, 3};
+  const PngImage images[] = {notPng};
+  auto made = WindowsTray::create(kConfig, events, images);
+  ASSERT_TRUE(made) << made.error();
+  EXPECT_FALSE((*made)->hasImage());
+  HWND window = static_cast<HWND>((*made)->window());
+  made->reset();
+  EXPECT_FALSE(IsWindow(window));
+}
+
+}  // namespace
+}  // namespace sevaro::platform::windows_tray
