@@ -25,3 +25,14 @@ sevaro_module(sevaro_win32 FOLDER platform/win32
   SOURCES platform/win32/message_loop.cpp platform/win32/win32_main_window.cpp
   USES app platform/windows_text
   LINKS sevaro_app sevaro_windows_text dwmapi)
+
+# WebView2: the runtime's loader, our declarations of its interfaces and the
+# page of the main window.
+sevaro_text_resource(bridge_transport_cpp sevaro::platform::webview2 kBridgeTransportScript
+                     platform/webview2/bridge_transport.js)
+sevaro_module(sevaro_webview2 FOLDER platform/webview2
+  SOURCES platform/webview2/environment_options.cpp platform/webview2/page_rules.cpp
+          platform/webview2/runtime_loader.cpp platform/webview2/text.cpp
+          platform/webview2/web_view_page.cpp ${bridge_transport_cpp}
+  USES app assets bridge
+  LINKS sevaro_app sevaro_bridge sevaro_assets ole32 shell32 shlwapi advapi32 uuid)
