@@ -36,3 +36,29 @@ sevaro_module(sevaro_webview2 FOLDER platform/webview2
           platform/webview2/web_view_page.cpp ${bridge_transport_cpp}
   USES app assets bridge
   LINKS sevaro_app sevaro_bridge sevaro_assets ole32 shell32 shlwapi advapi32 uuid)
+
+sevaro_module(sevaro_windows_update FOLDER platform/windows_update
+  SOURCES platform/windows_update/shell_installer.cpp platform/windows_update/update_target.cpp
+          platform/windows_update/winhttp_client.cpp platform/windows_update/windows_text.cpp
+  USES updater
+  LINKS sevaro_updater winhttp shell32 ole32)
+
+sevaro_module(sevaro_windows_host FOLDER platform/windows_host
+  SOURCES platform/windows_host/win32_platform.cpp platform/windows_host/web_view_content.cpp
+  USES app updater platform/platform_factory.h platform/win32 platform/webview2
+       platform/windows_credential platform/windows_instance platform/windows_text
+       platform/windows_tray platform/windows_update single_instance tray credential
+  LINKS sevaro_win32 sevaro_webview2 sevaro_windows_credential sevaro_windows_instance
+        sevaro_windows_tray sevaro_windows_update ole32)
+
+# The program: icon, manifest (per-monitor DPI, UTF-8 code page) and version
+# as resources; one statically linked file.
+set(SEVARO_ICON_FILE "${CMAKE_SOURCE_DIR}/assets/icons/sevaro.ico")
+set(SEVARO_PRODUCT_NAME "${PROJECT_NAME}")
+set(SEVARO_IDENTIFIER "com.kelvantor.sevarodesk")
+set(SEVARO_MANIFEST_FILE "${generated}/sevaro.exe.manifest")
+configure_file(platform/windows_host/sevaro.exe.manifest.in "${SEVARO_MANIFEST_FILE}" @ONLY)
+configure_file(platform/windows_host/sevaro.rc.in "${generated}/sevaro.rc" @ONLY)
+add_executable(sevaro WIN32 main.cpp "${generated}/sevaro.rc")
+target_link_libraries(sevaro PRIVATE sevaro_windows_host sevaro_embedded_assets
+                                     sevaro_embedded_icon sevaro_build_config)
