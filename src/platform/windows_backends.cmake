@@ -62,3 +62,4 @@ configure_file(platform/windows_host/sevaro.rc.in "${generated}/sevaro.rc" @ONLY
 add_executable(sevaro WIN32 main.cpp "${generated}/sevaro.rc")
 target_link_libraries(sevaro PRIVATE sevaro_windows_host sevaro_embedded_assets
                                      sevaro_embedded_icon sevaro_build_config)
+target_link_options(sevaro PRIVATE $<$<CONFIG:Release>:-s>)  # no symbols in the shipped program
