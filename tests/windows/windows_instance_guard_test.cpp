@@ -183,13 +183,13 @@ int main(int argc, char** argv) {
     const std::wstring_view argument = arguments[i];
     if (argument.starts_with(kSecondInstanceFlag)) {
       const std::string identifier = utf8(argument.substr(kSecondInstanceFlag.size()));
-      LocalFree(arguments);
+      LocalFree(static_cast<HLOCAL>(arguments));
       WindowsInstanceGuard guard;
       const auto role = guard.claim(identifier, currentHandover(), {});
       return role == sevaro::single_instance::Role::HandedOver ? 0 : kDidNotHandOver;
     }
   }
-  LocalFree(arguments);
+  LocalFree(static_cast<HLOCAL>(arguments));
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }

@@ -75,6 +75,23 @@ TEST_F(Tray, MenuCommandsReachTheEventsByItemId) {
   EXPECT_EQ(events.events, expected);
 }
 
+void CALLBACK closeTheMenu(HWND, UINT, UINT_PTR timer, DWORD) {
+  KillTimer(nullptr, timer);
+  EndMenu();
+}
+
+// The request opens the menu and waits in it; a timer closes it. (Wine on Xvfb
+// sometimes closes such a menu at once, so that it opened is not asserted.)
+// Only a chosen item reports anything, through WM_COMMAND.
+TEST_F(Tray, TheContextMenuRequestReportsNothingByItself) {
+  const UINT_PTR timer = SetTimer(nullptr, 0, 200, &closeTheMenu);
+  fromArea(WM_CONTEXTMENU);
+  KillTimer(nullptr, timer);
+  MSG message;
+  while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+  EXPECT_TRUE(events.events.empty());
+}
+
 TEST_F(Tray, TheMenuHoldsTheItemsInOrder) {
   auto* menu = static_cast<HMENU>(icon->menu());
   ASSERT_EQ(GetMenuItemCount(menu), 2);

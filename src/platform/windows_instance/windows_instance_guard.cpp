@@ -16,6 +16,12 @@ namespace si = single_instance;
 
 namespace {
 
+// What a window message or the window's user data carries as an integer: a pointer.
+template <typename T>
+T* carriedPointer(LONG_PTR value) {
+  return reinterpret_cast<T*>(value);  // NOLINT(performance-no-int-to-ptr): Win32 packs it so
+}
+
 void warn(std::string_view message) {
   std::cerr << "sevaro: single instance: " << message << "; this start runs on its own\n";
 }
@@ -31,15 +37,14 @@ std::wstring wideName(std::string_view identifier, std::string_view suffix) {
 struct GuardWindow {
   static LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_NCCREATE) {
-      const auto* creation = reinterpret_cast<const CREATESTRUCTW*>(lParam);
+      const auto* creation = carriedPointer<const CREATESTRUCTW>(lParam);
       SetWindowLongPtrW(window, GWLP_USERDATA,
                         reinterpret_cast<LONG_PTR>(creation->lpCreateParams));
     } else if (message == WM_NCDESTROY) {
       SetWindowLongPtrW(window, GWLP_USERDATA, 0);
     } else if (message == WM_COPYDATA) {
-      auto* guard =
-          reinterpret_cast<WindowsInstanceGuard*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-      const auto* data = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
+      auto* guard = carriedPointer<WindowsInstanceGuard>(GetWindowLongPtrW(window, GWLP_USERDATA));
+      const auto* data = carriedPointer<const COPYDATASTRUCT>(lParam);
       if (guard && data) take(*guard, *data);
       return TRUE;
     }
@@ -133,7 +138,7 @@ si::Handover currentHandover() {
   if (arguments) {
     for (int i = 0; i < count; ++i)
       handover.arguments.push_back(windows_text::toUtf8(arguments[i]));
-    LocalFree(arguments);
+    LocalFree(static_cast<HLOCAL>(arguments));
   }
   return handover;
 }

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <climits>
+#include <span>
 
 namespace sevaro::platform::windows_text {
 
@@ -10,11 +11,12 @@ std::optional<std::wstring> toWide(std::string_view utf8) {
   if (utf8.empty()) return std::wstring();
   if (utf8.size() > INT_MAX) return std::nullopt;
   const int size = static_cast<int>(utf8.size());
+  const std::span<const char> bytes(utf8);  // sized, not NUL-terminated
   const int units =
-      MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), size, nullptr, 0);
+      MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, bytes.data(), size, nullptr, 0);
   if (units <= 0) return std::nullopt;
   std::wstring wide(static_cast<std::size_t>(units), L'\0');
-  if (MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), size, wide.data(), units) !=
+  if (MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, bytes.data(), size, wide.data(), units) !=
       units) {
     return std::nullopt;
   }
@@ -24,12 +26,13 @@ std::optional<std::wstring> toWide(std::string_view utf8) {
 std::string toUtf8(std::wstring_view wide) {
   if (wide.empty() || wide.size() > INT_MAX / 3) return {};
   const int units = static_cast<int>(wide.size());
+  const std::span<const wchar_t> text(wide);  // sized, not NUL-terminated
   // Without WC_ERR_INVALID_CHARS an unpaired surrogate is written as U+FFFD.
   const int size =
-      WideCharToMultiByte(CP_UTF8, 0, wide.data(), units, nullptr, 0, nullptr, nullptr);
+      WideCharToMultiByte(CP_UTF8, 0, text.data(), units, nullptr, 0, nullptr, nullptr);
   if (size <= 0) return {};
   std::string utf8(static_cast<std::size_t>(size), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, wide.data(), units, utf8.data(), size, nullptr, nullptr);
+  WideCharToMultiByte(CP_UTF8, 0, text.data(), units, utf8.data(), size, nullptr, nullptr);
   return utf8;
 }
 

@@ -14,6 +14,12 @@ namespace sevaro::platform::windows_tray {
 
 namespace {
 
+// What a window message or the window's user data carries as an integer: a pointer.
+template <typename T>
+T* carriedPointer(LONG_PTR value) {
+  return reinterpret_cast<T*>(value);  // NOLINT(performance-no-int-to-ptr): Win32 packs it so
+}
+
 constexpr UINT kIconId = 1;
 // The resource version CreateIconFromResourceEx expects of icon data.
 constexpr DWORD kIconResourceVersion = 0x00030000;
@@ -102,18 +108,19 @@ NOTIFYICONDATAW iconData(HWND window) {
 struct TrayWindow {
   static LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_NCCREATE) {
-      const auto* creation = reinterpret_cast<const CREATESTRUCTW*>(lParam);
+      const auto* creation = carriedPointer<const CREATESTRUCTW>(lParam);
       SetWindowLongPtrW(window, GWLP_USERDATA,
                         reinterpret_cast<LONG_PTR>(creation->lpCreateParams));
       return DefWindowProcW(window, message, wParam, lParam);
     }
-    auto* tray = reinterpret_cast<WindowsTray*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    auto* tray = carriedPointer<WindowsTray>(GetWindowLongPtrW(window, GWLP_USERDATA));
     if (!tray) return DefWindowProcW(window, message, wParam, lParam);
     if (message == kCallbackMessage) {
       // Version 4: the area's message in the low word, the icon id in the high word.
       const UINT areaMessage = LOWORD(lParam);
       if (areaMessage == WM_CONTEXTMENU) {
-        tray->openMenu();
+        // Where the area anchors the menu, also when it was asked for by keyboard.
+        tray->openMenu(static_cast<short>(LOWORD(wParam)), static_cast<short>(HIWORD(wParam)));
       } else if (const auto event = pointerEvent(areaMessage)) {
         tray->events_.onPointer(*event);
       }
@@ -226,14 +233,12 @@ void WindowsTray::add() {
   Shell_NotifyIconW(NIM_SETVERSION, &data);
 }
 
-void WindowsTray::openMenu() {
+void WindowsTray::openMenu(int x, int y) {
   auto* window = static_cast<HWND>(window_);
-  POINT at{};
-  GetCursorPos(&at);
   // Without the foreground the menu would not close when the user clicks
   // elsewhere; the posted message makes the next click work at once.
   SetForegroundWindow(window);
-  TrackPopupMenu(static_cast<HMENU>(menu_), TPM_RIGHTBUTTON, at.x, at.y, 0, window, nullptr);
+  TrackPopupMenu(static_cast<HMENU>(menu_), TPM_RIGHTBUTTON, x, y, 0, window, nullptr);
   PostMessageW(window, WM_NULL, 0, 0);
 }
 

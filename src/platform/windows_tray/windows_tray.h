@@ -46,7 +46,8 @@ class WindowsTray {
   friend struct TrayWindow;
   WindowsTray(tray::IconEvents& events);
   void add();
-  void openMenu();
+  // Opens the menu at (x, y) on the screen and waits until it closes.
+  void openMenu(int x, int y);
 
   tray::IconEvents& events_;
   std::wstring tooltip_;
