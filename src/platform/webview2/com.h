@@ -14,11 +14,22 @@
 
 #include <atomic>
 #include <cstring>
+#include <type_traits>
 #include <utility>
 
 namespace sevaro::platform::webview2 {
 
 inline bool sameIid(REFIID a, const GUID& b) { return std::memcmp(&a, &b, sizeof(GUID)) == 0; }
+
+// The IID of one of our interfaces (its kIid), or of IUnknown.
+template <class T>
+const GUID& iidOf() {
+  if constexpr (std::is_same_v<T, IUnknown>) {
+    return IID_IUnknown;
+  } else {
+    return T::kIid;
+  }
+}
 
 // Owns one reference to a COM object.
 template <class T>
@@ -56,7 +67,7 @@ class ComPtr {
   template <class U>
   ComPtr<U> query() const {
     U* out = nullptr;
-    if (!ptr_ || FAILED(ptr_->QueryInterface(U::kIid, reinterpret_cast<void**>(&out)))) return {};
+    if (!ptr_ || FAILED(ptr_->QueryInterface(iidOf<U>(), reinterpret_cast<void**>(&out)))) return {};
     return ComPtr<U>::adopt(out);
   }
 
