@@ -142,11 +142,11 @@ struct TrayWindow {
   }
 };
 
-WindowsTray::WindowsTray(tray::IconEvents& events) : events_(events) {}
+WindowsTray::WindowsTray(Key, tray::IconEvents& events) : events_(events) {}
 
 std::expected<std::unique_ptr<WindowsTray>, std::string> WindowsTray::create(
     const tray::IconConfig& config, tray::IconEvents& events, PngImages images) {
-  std::unique_ptr<WindowsTray> tray(new WindowsTray(events));
+  auto tray = std::make_unique<WindowsTray>(Key(), events);
   const std::wstring tooltip = windows_text::toWide(config.tooltip).value_or(std::wstring());
   // The area shows at most 127 characters.
   tray->tooltip_ = tooltip.substr(0, std::size(NOTIFYICONDATAW{}.szTip) - 1);

@@ -28,9 +28,16 @@ class WindowsTray {
   // The image is the picture of `images` nearest the small-icon size; without
   // one that converts the icon has no image. Where there is no notification
   // area yet, says so once on standard error and succeeds: the icon appears
-  // when Explorer starts. Fails only when its window cannot be made.
+  // when Explorer starts. Fails when its window or menu cannot be made.
+  // `events` must outlive the tray.
   static std::expected<std::unique_ptr<WindowsTray>, std::string> create(
       const tray::IconConfig& config, tray::IconEvents& events, PngImages images);
+  // Made only by create(); public for std::make_unique.
+  class Key {
+    friend class WindowsTray;
+    Key() = default;
+  };
+  WindowsTray(Key, tray::IconEvents& events);
   ~WindowsTray();
   WindowsTray(const WindowsTray&) = delete;
   WindowsTray& operator=(const WindowsTray&) = delete;
@@ -44,7 +51,6 @@ class WindowsTray {
 
  private:
   friend struct TrayWindow;
-  WindowsTray(tray::IconEvents& events);
   void add();
   // Opens the menu at (x, y) on the screen and waits until it closes.
   void openMenu(int x, int y);
