@@ -43,7 +43,7 @@ int main() {
   }
   MoveFileExW(partial.c_str(), record, MOVEFILE_REPLACE_EXISTING);
   const bool stay = count == 2 && std::wstring(argv[1]) == L"--stay";
-  LocalFree(argv);
+  LocalFree(static_cast<void*>(argv));
   if (stay) Sleep(120000);
   return 0;
 }

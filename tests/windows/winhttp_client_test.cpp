@@ -21,23 +21,25 @@ class SilentServer {
  public:
   SilentServer() {
     WSADATA data{};
-    WSAStartup(MAKEWORD(2, 2), &data);
+    started_ = WSAStartup(MAKEWORD(2, 2), &data) == 0;
     socket_ = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(socket_, reinterpret_cast<sockaddr*>(&address), sizeof(address));
     int size = sizeof(address);
-    ::getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &size);
+    ready_ = started_ && socket_ != INVALID_SOCKET &&
+             ::bind(socket_, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
+             ::getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &size) == 0 &&
+             ::listen(socket_, 4) == 0;
     port_ = ntohs(address.sin_port);
-    ::listen(socket_, 4);
   }
   SilentServer(const SilentServer&) = delete;
   SilentServer& operator=(const SilentServer&) = delete;
   ~SilentServer() {
     close();
-    WSACleanup();
+    if (started_) WSACleanup();
   }
+  bool ready() const { return ready_; }
   void close() {
     if (socket_ != INVALID_SOCKET) ::closesocket(socket_);
     socket_ = INVALID_SOCKET;
@@ -45,6 +47,8 @@ class SilentServer {
   std::string url() const { return "https://127.0.0.1:" + std::to_string(port_) + "/latest.json"; }
 
  private:
+  bool started_ = false;
+  bool ready_ = false;
   SOCKET socket_ = INVALID_SOCKET;
   unsigned short port_ = 0;
 };
@@ -61,7 +65,7 @@ Outcome fetch(const std::string& url, std::stop_token stop = {}) {
   outcome.result = client.get(
       {url, "application/json", "sevaro-test/1"},
       [&](const updater::ResponseHead&) { return outcome.headSeen = true; },
-      [&](std::span<const std::byte>) { return outcome.bodySeen = true; }, stop);
+      [&](std::span<const std::byte>) { return outcome.bodySeen = true; }, std::move(stop));
   return outcome;
 }
 
@@ -82,6 +86,7 @@ INSTANTIATE_TEST_SUITE_P(Addresses, WinHttpClientRefuses,
 
 TEST(WinHttpClient, ARefusedConnectionIsANetworkFailureWithTheWindowsError) {
   SilentServer server;
+  ASSERT_TRUE(server.ready());
   const std::string url = server.url();
   server.close();
 
@@ -98,6 +103,7 @@ TEST(WinHttpClient, ARefusedConnectionIsANetworkFailureWithTheWindowsError) {
 // (its own time-out is 30 s): the stop request must end that wait.
 TEST(WinHttpClient, AStopRequestEndsAWaitingTransferAsCancelled) {
   SilentServer server;
+  ASSERT_TRUE(server.ready());
   std::stop_source stop;
   auto transfer =
       std::async(std::launch::async, [&] { return fetch(server.url(), stop.get_token()); });

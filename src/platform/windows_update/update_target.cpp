@@ -32,7 +32,7 @@ std::vector<std::string> programArguments() {
   std::vector<std::string> arguments;
   if (argv == nullptr) return arguments;
   for (int i = 1; i < count; ++i) arguments.push_back(toUtf8(argv[i]));
-  LocalFree(argv);
+  LocalFree(static_cast<void*>(argv));
   return arguments;
 }
 

@@ -24,7 +24,7 @@ constexpr int kConnectTimeoutMs = 15000;
 // A send or receive that makes no progress for this long is given up.
 constexpr int kStallTimeoutMs = 30000;
 constexpr int kMaxRedirects = 5;
-constexpr std::size_t kReadPiece = 64 * 1024;
+constexpr std::size_t kReadPiece = std::size_t{64} * 1024;
 
 struct HandleCloser {
   void operator()(void* handle) const { WinHttpCloseHandle(handle); }
@@ -110,7 +110,8 @@ struct RequestState {
 using StateHolder = std::shared_ptr<RequestState>;
 
 void CALLBACK onStatus(HINTERNET, DWORD_PTR context, DWORD status, void* info, DWORD length) {
-  auto* holder = reinterpret_cast<StateHolder*>(context);
+  // WinHTTP hands our context back as an integer.
+  auto* holder = reinterpret_cast<StateHolder*>(context);  // NOLINT(performance-no-int-to-ptr)
   if (holder == nullptr) return;
   if (status == WINHTTP_CALLBACK_STATUS_HANDLE_CLOSING) {
     delete holder;
