@@ -108,11 +108,10 @@ TEST(Handler, AnswersIUnknownAndItsOwnInterfaceOnly) {
   ASSERT_EQ(handler->QueryInterface(IID_IUnknown, &out), S_OK);
   EXPECT_EQ(out, static_cast<void*>(handler.get()));
   EXPECT_EQ(handler->Release(), 1u);
-  ASSERT_EQ(handler->QueryInterface(ICoreWebView2NavigationStartingEventHandler::kIid, &out),
-            S_OK);
+  ASSERT_EQ(handler->QueryInterface(ICoreWebView2NavigationStartingEventHandler::kIid, &out), S_OK);
   EXPECT_EQ(handler->Release(), 1u);
-  for (const GUID& other : {ICoreWebView2NewWindowRequestedEventHandler::kIid,
-                            ICoreWebView2::kIid, IID_IDispatch}) {
+  for (const GUID& other :
+       {ICoreWebView2NewWindowRequestedEventHandler::kIid, ICoreWebView2::kIid, IID_IDispatch}) {
     out = handler.get();
     EXPECT_EQ(handler->QueryInterface(other, &out), E_NOINTERFACE);
     EXPECT_EQ(out, nullptr);

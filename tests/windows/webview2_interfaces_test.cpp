@@ -2,6 +2,8 @@
 // method the host calls (or the runtime calls on our objects) and the number
 // of slots. A probe object whose vtable records which entry ran stands in for
 // the runtime's objects.
+#include "platform/webview2/webview2_interfaces.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -9,8 +11,6 @@
 #include <string>
 #include <utility>
 #include <vector>
-
-#include "platform/webview2/webview2_interfaces.h"
 
 namespace sevaro::platform::webview2 {
 
@@ -71,7 +71,7 @@ struct Expected {
 };
 
 template <class Interface>
-Expected slot(std::string method, int published, std::function<void(Interface*)> call) {
+Expected slot(std::string method, int published, const std::function<void(Interface*)>& call) {
   return {std::move(method), published, [call] { return slotOf<Interface>(call); }};
 }
 
@@ -84,11 +84,12 @@ TEST(WebView2Interfaces, MethodsSitAtTheirPublishedSlots) {
   EventRegistrationToken token;
   const std::vector<Expected> cases = {
       count<ICoreWebView2Environment>("ICoreWebView2Environment", 8),
-      slot<ICoreWebView2Environment>("CreateCoreWebView2Controller", 3,
-                                     [](auto* p) { p->CreateCoreWebView2Controller(nullptr, nullptr); }),
-      slot<ICoreWebView2Environment>("CreateWebResourceResponse", 4, [](auto* p) {
-        p->CreateWebResourceResponse(nullptr, 0, nullptr, nullptr, nullptr);
-      }),
+      slot<ICoreWebView2Environment>(
+          "CreateCoreWebView2Controller", 3,
+          [](auto* p) { p->CreateCoreWebView2Controller(nullptr, nullptr); }),
+      slot<ICoreWebView2Environment>(
+          "CreateWebResourceResponse", 4,
+          [](auto* p) { p->CreateWebResourceResponse(nullptr, 0, nullptr, nullptr, nullptr); }),
 
       count<ICoreWebView2Controller>("ICoreWebView2Controller", 26),
       slot<ICoreWebView2Controller>("put_IsVisible", 4, [](auto* p) { p->put_IsVisible(TRUE); }),
@@ -116,8 +117,9 @@ TEST(WebView2Interfaces, MethodsSitAtTheirPublishedSlots) {
                           [&](auto* p) { p->add_PermissionRequested(nullptr, &token); }),
       slot<ICoreWebView2>("remove_PermissionRequested", 24,
                           [&](auto* p) { p->remove_PermissionRequested(token); }),
-      slot<ICoreWebView2>("AddScriptToExecuteOnDocumentCreated", 27,
-                          [](auto* p) { p->AddScriptToExecuteOnDocumentCreated(nullptr, nullptr); }),
+      slot<ICoreWebView2>(
+          "AddScriptToExecuteOnDocumentCreated", 27,
+          [](auto* p) { p->AddScriptToExecuteOnDocumentCreated(nullptr, nullptr); }),
       slot<ICoreWebView2>("PostWebMessageAsString", 33,
                           [](auto* p) { p->PostWebMessageAsString(nullptr); }),
       slot<ICoreWebView2>("add_WebMessageReceived", 34,

@@ -20,7 +20,7 @@ constexpr const char* kOrigin = "sevaro://app";
 
 TEST(PageRules, OnlyTheAppOriginIsServedByPath) {
   const struct {
-    const char* uri;
+    const char* uri = nullptr;
     std::optional<std::string> path;
   } cases[] = {
       {"sevaro://app/", "/"},
@@ -77,12 +77,11 @@ TEST(PageRules, ThePageStaysOnTheAppAndNoWindowOpens) {
 }
 
 TEST(PageRules, OnlyTheAppOriginsMainFrameReachesTheOperations) {
-  bridge::Dispatcher dispatcher(kOrigin, [](std::function<void()> task) { task(); });
-  ASSERT_TRUE(dispatcher.add({{.name = "app.version",
-                               .args = {},
-                               .answer = [](bridge::Json&) -> bridge::CallResult {
-                                 return bridge::Json("1.0.0");
-                               }}}));
+  bridge::Dispatcher dispatcher(kOrigin, [](const std::function<void()>& task) { task(); });
+  ASSERT_TRUE(dispatcher.add(
+      {{.name = "app.version", .args = {}, .answer = [](bridge::Json&) -> bridge::CallResult {
+          return bridge::Json("1.0.0");
+        }}}));
   const struct {
     const char* source;
     const char* pageUri;
@@ -107,7 +106,7 @@ TEST(PageRules, OnlyTheAppOriginsMainFrameReachesTheOperations) {
 
 TEST(PageRules, ACallCarriesASafeIntegerId) {
   const struct {
-    const char* message;
+    const char* message = nullptr;
     std::optional<std::int64_t> id;
   } cases[] = {
       {R"({"id":7,"op":"app.version","args":{}})", 7},
@@ -137,7 +136,8 @@ TEST(PageRules, HostMessagesNameTheirKind) {
 
 TEST(PageRules, ResponseHeadersAreLinesOfNameAndValue) {
   assets::AssetResponse response;
-  response.headers = {{"Content-Type", "text/html"}, {"Content-Security-Policy", "default-src 'self'"}};
+  response.headers = {{"Content-Type", "text/html"},
+                      {"Content-Security-Policy", "default-src 'self'"}};
   EXPECT_EQ(headerBlock(response),
             "Content-Type: text/html\r\nContent-Security-Policy: default-src 'self'");
   EXPECT_EQ(reasonPhrase(200), "OK");
@@ -164,15 +164,16 @@ TEST(PageRules, DocumentScriptsComeInOrderWithTheOriginFilledIn) {
 }
 
 TEST(EnvironmentOptions, GiveTheRuntimeTheVersionLanguageAndAppScheme) {
-  auto options = makeEnvironmentOptions({.targetVersion = L"120.0.2210.91",
-                                         .language = L"zh-CN",
-                                         .customScheme = L"sevaro"});
-  auto readString = [](auto* object, HRESULT (STDMETHODCALLTYPE ICoreWebView2EnvironmentOptions::*get)(LPWSTR*)) {
+  auto options = makeEnvironmentOptions(
+      {.targetVersion = L"120.0.2210.91", .language = L"zh-CN", .customScheme = L"sevaro"});
+  auto readString = [](auto* object,
+                       HRESULT (STDMETHODCALLTYPE ICoreWebView2EnvironmentOptions::*get)(LPWSTR*)) {
     LPWSTR raw = nullptr;
     EXPECT_EQ((object->*get)(&raw), S_OK);
     return takeString(raw);
   };
-  EXPECT_EQ(readString(options.get(), &ICoreWebView2EnvironmentOptions::get_TargetCompatibleBrowserVersion),
+  EXPECT_EQ(readString(options.get(),
+                       &ICoreWebView2EnvironmentOptions::get_TargetCompatibleBrowserVersion),
             "120.0.2210.91");
   EXPECT_EQ(readString(options.get(), &ICoreWebView2EnvironmentOptions::get_Language), "zh-CN");
 
@@ -183,7 +184,7 @@ TEST(EnvironmentOptions, GiveTheRuntimeTheVersionLanguageAndAppScheme) {
   ASSERT_EQ(schemes->GetCustomSchemeRegistrations(&count, &registrations), S_OK);
   ASSERT_EQ(count, 1u);
   auto registration = ComPtr<ICoreWebView2CustomSchemeRegistration>::adopt(registrations[0]);
-  CoTaskMemFree(registrations);
+  CoTaskMemFree(static_cast<void*>(registrations));
   LPWSTR name = nullptr;
   ASSERT_EQ(registration->get_SchemeName(&name), S_OK);
   EXPECT_EQ(takeString(name), "sevaro");

@@ -123,8 +123,10 @@ TEST(RuntimeVersions, CompareAsNumbersPartByPart) {
     const wchar_t* a;
     const wchar_t* b;
     int order;
-  } cases[] = {{L"120.0.2210.91", L"120.0.2210.133", -1}, {L"121.0.0.0", L"120.9.9999.9", 1},
-               {L"120.0", L"120.0.0.0", 0},               {L"9.0.0.0", L"10.0.0.0", -1},
+  } cases[] = {{L"120.0.2210.91", L"120.0.2210.133", -1},
+               {L"121.0.0.0", L"120.9.9999.9", 1},
+               {L"120.0", L"120.0.0.0", 0},
+               {L"9.0.0.0", L"10.0.0.0", -1},
                {L"120.0.1.0", L"120.0.1.0", 0}};
   for (const auto& c : cases) {
     EXPECT_EQ(compareVersions(c.a, c.b), c.order) << std::string(c.a, c.a + wcslen(c.a));
@@ -149,11 +151,12 @@ TEST(WebRuntime, ACreationThatCannotStartIsAnError) {
     const char* error;
   } cases[] = {
       {L"C:\\nowhere\\EBWebView\\x64\\EmbeddedBrowserWebView.dll", "cannot load"},
-      {std::wstring(system) + L"\\kernel32.dll", "has no CreateWebViewEnvironmentWithOptionsInternal"},
+      {std::wstring(system) + L"\\kernel32.dll",
+       "has no CreateWebViewEnvironmentWithOptionsInternal"},
   };
   for (const auto& c : cases) {
-    InstalledRuntime runtime{.channel = Channel::Stable, .version = L"1.0.0.0", .folder = L"",
-                             .clientDll = c.dll};
+    InstalledRuntime runtime{
+        .channel = Channel::Stable, .version = L"1.0.0.0", .folder = L"", .clientDll = c.dll};
     const auto started = createEnvironment(runtime, L"C:\\data", nullptr, nullptr);
     ASSERT_FALSE(started);
     EXPECT_NE(started.error().find(c.error), std::string::npos) << started.error();

@@ -9,8 +9,8 @@
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
-#include <windows.h>
 #include <unknwn.h>
+#include <windows.h>
 
 #include <atomic>
 #include <cstring>
@@ -67,7 +67,8 @@ class ComPtr {
   template <class U>
   ComPtr<U> query() const {
     U* out = nullptr;
-    if (!ptr_ || FAILED(ptr_->QueryInterface(iidOf<U>(), reinterpret_cast<void**>(&out)))) return {};
+    if (!ptr_ || FAILED(ptr_->QueryInterface(iidOf<U>(), reinterpret_cast<void**>(&out))))
+      return {};
     return ComPtr<U>::adopt(out);
   }
 

@@ -66,7 +66,7 @@ std::optional<std::string> assetPathOf(std::string_view uri, std::string_view ap
 std::string resourceFilterOf(std::string_view appOrigin) { return std::string(appOrigin) + "/*"; }
 
 std::optional<std::string> customSchemeOf(std::string_view appOrigin) {
-  const std::string scheme = schemeOf(appOrigin);
+  std::string scheme = schemeOf(appOrigin);
   if (scheme.empty() || scheme == "http" || scheme == "https") return std::nullopt;
   return scheme;
 }
@@ -115,7 +115,7 @@ std::string headerBlock(const assets::AssetResponse& response) {
   std::string block;
   for (const auto& [name, value] : response.headers) {
     if (!block.empty()) block += "\r\n";
-    block += name + ": " + value;
+    block.append(name).append(": ").append(value);
   }
   return block;
 }

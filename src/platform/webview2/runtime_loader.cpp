@@ -1,6 +1,7 @@
 #include "platform/webview2/runtime_loader.h"
 
 #include <array>
+#include <bit>
 #include <cwctype>
 #include <filesystem>
 
@@ -140,8 +141,8 @@ std::optional<InstalledRuntime> findInstalledRuntime(std::span<const RegistryRoo
 
 std::string missingRuntimeMessage() {
   return "未找到 Microsoft Edge WebView2 运行时，" + std::string(app::kProductName) +
-         " 无法显示界面。\n请安装“WebView2 Evergreen 运行时”（下载地址：" +
-         kRuntimeDownloadUrl + "），然后重新启动 " + std::string(app::kProductName) + "。";
+         " 无法显示界面。\n请安装“WebView2 Evergreen 运行时”（下载地址：" + kRuntimeDownloadUrl +
+         "），然后重新启动 " + std::string(app::kProductName) + "。";
 }
 
 std::expected<InstalledRuntime, std::string> findWebRuntime() {
@@ -160,8 +161,8 @@ std::expected<void, std::string> createEnvironment(
     return std::unexpected("WebView2: cannot load " + narrow(runtime.clientDll) + ": " +
                            systemMessage(GetLastError()));
   }
-  auto create = reinterpret_cast<CreateEnvironmentExport>(
-      reinterpret_cast<void*>(GetProcAddress(dll, kCreateEnvironmentExport)));
+  const auto create =
+      std::bit_cast<CreateEnvironmentExport>(GetProcAddress(dll, kCreateEnvironmentExport));
   if (!create) {
     return std::unexpected("WebView2: " + narrow(runtime.clientDll) + " has no " +
                            kCreateEnvironmentExport);

@@ -50,7 +50,8 @@ assets::AssetResponse plainResponse(int status, std::string text) {
 
 std::expected<std::wstring, std::string> userDataFolder(std::string_view identifier) {
   PWSTR base = nullptr;
-  const HRESULT result = SHGetKnownFolderPath(FOLDERID_LocalAppData, KF_FLAG_CREATE, nullptr, &base);
+  const HRESULT result =
+      SHGetKnownFolderPath(FOLDERID_LocalAppData, KF_FLAG_CREATE, nullptr, &base);
   if (FAILED(result)) {
     CoTaskMemFree(base);
     return std::unexpected("the local application data folder is unknown (" +
@@ -138,10 +139,9 @@ struct WebViewPage::State : std::enable_shared_from_this<State> {
     for (const auto& script : scripts) {
       const std::wstring source = wide(script);
       const HRESULT added = view->AddScriptToExecuteOnDocumentCreated(
-          source.c_str(),
-          handler<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler>(
-              &State::onScriptAdded)
-              .get());
+          source.c_str(), handler<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler>(
+                              &State::onScriptAdded)
+                              .get());
       if (FAILED(added)) {
         finish(std::unexpected(failure("adding the page scripts", added)));
         return S_OK;
@@ -251,7 +251,9 @@ struct WebViewPage::State : std::enable_shared_from_this<State> {
       finish(std::unexpected(failure("adding the page scripts", result)));
       return S_OK;
     }
-    if (scriptsPending == 0 || --scriptsPending > 0) return S_OK;
+    if (scriptsPending == 0) return S_OK;
+    --scriptsPending;
+    if (scriptsPending > 0) return S_OK;
     const std::wstring start = wide(page.startUrl);
     if (const HRESULT navigated = view->Navigate(start.c_str()); FAILED(navigated)) {
       finish(std::unexpected(failure("loading the page", navigated)));
