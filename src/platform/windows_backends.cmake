@@ -34,14 +34,14 @@ sevaro_module(sevaro_webview2 FOLDER platform/webview2
   SOURCES platform/webview2/environment_options.cpp platform/webview2/page_rules.cpp
           platform/webview2/runtime_loader.cpp platform/webview2/text.cpp
           platform/webview2/web_view_page.cpp ${bridge_transport_cpp}
-  USES app assets bridge
-  LINKS sevaro_app sevaro_bridge sevaro_assets ole32 shell32 shlwapi advapi32 uuid)
+  USES app assets bridge platform/windows_text
+  LINKS sevaro_app sevaro_bridge sevaro_assets sevaro_windows_text ole32 shell32 shlwapi advapi32 uuid)
 
 sevaro_module(sevaro_windows_update FOLDER platform/windows_update
   SOURCES platform/windows_update/shell_installer.cpp platform/windows_update/update_target.cpp
-          platform/windows_update/winhttp_client.cpp platform/windows_update/windows_text.cpp
-  USES updater
-  LINKS sevaro_updater winhttp shell32 ole32)
+          platform/windows_update/winhttp_client.cpp
+  USES updater platform/windows_text
+  LINKS sevaro_updater sevaro_windows_text winhttp shell32 ole32)
 
 sevaro_module(sevaro_windows_host FOLDER platform/windows_host
   SOURCES platform/windows_host/win32_platform.cpp platform/windows_host/web_view_content.cpp

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "platform/windows_update/update_target.h"
-#include "platform/windows_update/windows_text.h"
 #include "windows_test_support.h"
 
 namespace sevaro::platform::windows_update {

@@ -11,19 +11,9 @@
 #include <fstream>
 #include <string>
 
-namespace {
+#include "platform/windows_text/wide_text.h"
 
-std::string toUtf8(const std::wstring& wide) {
-  if (wide.empty()) return {};
-  const int size = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()),
-                                       nullptr, 0, nullptr, nullptr);
-  std::string utf8(static_cast<std::size_t>(size), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), utf8.data(), size,
-                      nullptr, nullptr);
-  return utf8;
-}
-
-}  // namespace
+using sevaro::platform::windows_text::toUtf8;
 
 int main() {
   wchar_t record[MAX_PATH];

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/windows_text/wide_text.h"
+
 namespace sevaro::platform::windows_instance {
 namespace {
 
@@ -19,22 +21,10 @@ namespace si = single_instance;
 constexpr std::wstring_view kSecondInstanceFlag = L"--second-instance=";
 constexpr int kDidNotHandOver = 3;
 
-std::wstring wide(std::string_view utf8) {
-  std::wstring text(utf8.size(), L'\0');
-  const int units = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()),
-                                        text.data(), static_cast<int>(text.size()));
-  text.resize(static_cast<std::size_t>(units));
-  return text;
-}
+using windows_text::toUtf8;
 
-std::string utf8(std::wstring_view text) {
-  std::string bytes(text.size() * 3, '\0');
-  const int size =
-      WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), bytes.data(),
-                          static_cast<int>(bytes.size()), nullptr, nullptr);
-  bytes.resize(static_cast<std::size_t>(size));
-  return bytes;
-}
+// Test texts are valid UTF-8.
+std::wstring wide(std::string_view utf8) { return windows_text::toWideReplacing(utf8); }
 
 std::string uniqueIdentifier() {
   static int count = 0;
@@ -100,8 +90,8 @@ TEST_F(Guard, ASecondStartHandsItsDirectoryAndArgumentsToTheFirst) {
 
   EXPECT_EQ(status, 0u);
   ASSERT_EQ(received.size(), 1u);
-  EXPECT_EQ(received[0].workingDirectory, utf8(directory));
-  const std::vector<std::string> arguments{utf8(program), utf8(flag), "an argument", "预订"};
+  EXPECT_EQ(received[0].workingDirectory, toUtf8(directory));
+  const std::vector<std::string> arguments{toUtf8(program), toUtf8(flag), "an argument", "预订"};
   EXPECT_EQ(received[0].arguments, arguments);
 }
 
@@ -165,7 +155,7 @@ TEST(CurrentHandover, IsThisProcessDirectoryAndCommandLine) {
   const si::Handover own = currentHandover();
   wchar_t directory[MAX_PATH];
   ASSERT_GT(GetCurrentDirectoryW(MAX_PATH, directory), 0u);
-  EXPECT_EQ(own.workingDirectory, utf8(directory));
+  EXPECT_EQ(own.workingDirectory, toUtf8(directory));
   wchar_t program[MAX_PATH];
   ASSERT_GT(GetModuleFileNameW(nullptr, program, MAX_PATH), 0u);
   ASSERT_FALSE(own.arguments.empty());
@@ -182,7 +172,7 @@ int main(int argc, char** argv) {
   for (int i = 1; arguments && i < count; ++i) {
     const std::wstring_view argument = arguments[i];
     if (argument.starts_with(kSecondInstanceFlag)) {
-      const std::string identifier = utf8(argument.substr(kSecondInstanceFlag.size()));
+      const std::string identifier = toUtf8(argument.substr(kSecondInstanceFlag.size()));
       LocalFree(static_cast<HLOCAL>(arguments));
       WindowsInstanceGuard guard;
       const auto role = guard.claim(identifier, currentHandover(), {});

@@ -3,12 +3,6 @@
 // Small COM helpers: an owning interface pointer, and handler objects that turn
 // a C++ callable into one of the runtime's *Handler interfaces.
 
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
 #include <unknwn.h>
 #include <windows.h>
 

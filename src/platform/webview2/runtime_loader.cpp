@@ -7,6 +7,7 @@
 
 #include "app/identity.h"
 #include "platform/webview2/text.h"
+#include "platform/windows_text/wide_text.h"
 
 namespace sevaro::platform::webview2 {
 
@@ -158,13 +159,13 @@ std::expected<void, std::string> createEnvironment(
   // never from ours. It stays loaded: the environment lives as long as the process.
   HMODULE dll = LoadLibraryExW(runtime.clientDll.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
   if (!dll) {
-    return std::unexpected("WebView2: cannot load " + narrow(runtime.clientDll) + ": " +
-                           systemMessage(GetLastError()));
+    return std::unexpected("WebView2: cannot load " + windows_text::toUtf8(runtime.clientDll) +
+                           ": " + windows_text::windowsErrorText(GetLastError()));
   }
   const auto create =
       std::bit_cast<CreateEnvironmentExport>(GetProcAddress(dll, kCreateEnvironmentExport));
   if (!create) {
-    return std::unexpected("WebView2: " + narrow(runtime.clientDll) + " has no " +
+    return std::unexpected("WebView2: " + windows_text::toUtf8(runtime.clientDll) + " has no " +
                            kCreateEnvironmentExport);
   }
   const HRESULT result =

@@ -7,12 +7,6 @@
 // so that the methods it does call sit at their published slots
 // (tests/windows/webview2_interfaces_test.cpp checks the slots and counts).
 
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
 #include <objidl.h>
 #include <unknwn.h>
 #include <windows.h>

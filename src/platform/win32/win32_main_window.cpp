@@ -12,22 +12,33 @@ namespace sevaro::platform::win32 {
 
 namespace {
 
-using windows_text::windowsErrorText;
 using windows_text::toUtf8;
 using windows_text::toWide;
+using windows_text::windowsErrorText;
 
 constexpr wchar_t kClassName[] = L"SevaroMainWindow";
 constexpr double kBaseDpi = 96.0;
 // Logical pixels at the window's edge that belong to the window, not the web view.
 constexpr double kResizeEdge = 4;
 
+app::WindowResult windowGone() { return std::unexpected(std::string("the window is gone")); }
+
 app::WindowResult lastError(std::string_view what) {
   return std::unexpected(std::string(what) + ": " + windowsErrorText(GetLastError()));
 }
 
-int toPixels(double logical, double scale) { return static_cast<int>(std::lround(logical * scale)); }
+int toPixels(double logical, double scale) {
+  return static_cast<int>(std::lround(logical * scale));
+}
 
 }  // namespace
+
+template <typename Action>
+app::WindowResult Win32MainWindow::withWindow(Action action) {
+  if (!window_) return windowGone();
+  action();
+  return {};
+}
 
 Win32MainWindow::Win32MainWindow(const app::WindowConfig& config, app::PageHost& host)
     : config_(config), host_(host), resizable_(config.resizable), minSize_(config.minInnerSize) {}
@@ -52,10 +63,11 @@ std::expected<std::unique_ptr<Win32MainWindow>, std::string> Win32MainWindow::cr
   if (config.minimizable) style |= WS_MINIMIZEBOX;
   if (config.maximizable) style |= WS_MAXIMIZEBOX;
   const HWND handle = CreateWindowExW(
-      0, kClassName, toWide(config.title).value_or(L"").c_str(), style, CW_USEDEFAULT, CW_USEDEFAULT,
-      toPixels(config.innerSize.width, 1), toPixels(config.innerSize.height, 1), nullptr, nullptr,
-      windowClass.hInstance, window.get());
-  if (!handle) return std::unexpected("cannot create the main window: " + windowsErrorText(GetLastError()));
+      0, kClassName, toWide(config.title).value_or(L"").c_str(), style, CW_USEDEFAULT,
+      CW_USEDEFAULT, toPixels(config.innerSize.width, 1), toPixels(config.innerSize.height, 1),
+      nullptr, nullptr, windowClass.hInstance, window.get());
+  if (!handle)
+    return std::unexpected("cannot create the main window: " + windowsErrorText(GetLastError()));
   // Sized again now that the window's monitor, and so its scale, is known.
   if (auto sized = window->setInnerSize(config.innerSize); !sized)
     return std::unexpected(sized.error());
@@ -83,49 +95,39 @@ void Win32MainWindow::setIcons(HICON big, HICON small) {
 }
 
 app::WindowResult Win32MainWindow::show() {
-  if (!window_) return std::unexpected(std::string("the window is gone"));
-  ShowWindow(window_, IsIconic(window_) ? SW_RESTORE : SW_SHOW);
-  return {};
+  return withWindow([&] { ShowWindow(window_, IsIconic(window_) ? SW_RESTORE : SW_SHOW); });
 }
 
 app::WindowResult Win32MainWindow::hide() {
-  if (!window_) return std::unexpected(std::string("the window is gone"));
-  ShowWindow(window_, SW_HIDE);
-  return {};
+  return withWindow([&] { ShowWindow(window_, SW_HIDE); });
 }
 
 app::WindowResult Win32MainWindow::requestClose() {
-  if (!window_) return std::unexpected(std::string("the window is gone"));
-  SendMessageW(window_, WM_CLOSE, 0, 0);
-  return {};
+  return withWindow([&] { SendMessageW(window_, WM_CLOSE, 0, 0); });
 }
 
 app::WindowResult Win32MainWindow::minimize() {
-  if (!window_) return std::unexpected(std::string("the window is gone"));
-  ShowWindow(window_, SW_MINIMIZE);
-  return {};
+  return withWindow([&] { ShowWindow(window_, SW_MINIMIZE); });
 }
 
 app::WindowResult Win32MainWindow::unminimize() {
-  if (!window_) return std::unexpected(std::string("the window is gone"));
-  if (IsIconic(window_)) ShowWindow(window_, SW_RESTORE);
-  return {};
+  return withWindow([&] {
+    if (IsIconic(window_)) ShowWindow(window_, SW_RESTORE);
+  });
 }
 
 app::WindowResult Win32MainWindow::maximize() {
-  if (!window_) return std::unexpected(std::string("the window is gone"));
-  ShowWindow(window_, SW_MAXIMIZE);
-  return {};
+  return withWindow([&] { ShowWindow(window_, SW_MAXIMIZE); });
 }
 
 app::WindowResult Win32MainWindow::unmaximize() {
-  if (!window_) return std::unexpected(std::string("the window is gone"));
-  if (IsZoomed(window_)) ShowWindow(window_, SW_RESTORE);
-  return {};
+  return withWindow([&] {
+    if (IsZoomed(window_)) ShowWindow(window_, SW_RESTORE);
+  });
 }
 
 app::WindowResult Win32MainWindow::focus() {
-  if (!window_) return std::unexpected(std::string("the window is gone"));
+  if (!window_) return windowGone();
   // The system may refuse the foreground to a process that is not in front;
   // the task bar button then flashes instead, which is what the user expects.
   SetForegroundWindow(window_);
@@ -134,7 +136,7 @@ app::WindowResult Win32MainWindow::focus() {
 }
 
 app::WindowResult Win32MainWindow::center() {
-  if (!window_) return std::unexpected(std::string("the window is gone"));
+  if (!window_) return windowGone();
   MONITORINFO monitor{};
   monitor.cbSize = sizeof monitor;
   if (!GetMonitorInfoW(MonitorFromWindow(window_, MONITOR_DEFAULTTONEAREST), &monitor))
@@ -150,7 +152,7 @@ app::WindowResult Win32MainWindow::center() {
 }
 
 app::WindowResult Win32MainWindow::setInnerSize(app::LogicalSize size) {
-  if (!window_) return std::unexpected(std::string("the window is gone"));
+  if (!window_) return windowGone();
   // A size given to a maximised window is the size it is restored to.
   if (IsZoomed(window_)) ShowWindow(window_, SW_RESTORE);
   const double scale = scaleFactor();
@@ -177,7 +179,7 @@ app::WindowResult Win32MainWindow::setResizable(bool resizable) {
 }
 
 app::WindowResult Win32MainWindow::startDragging() {
-  if (!window_) return std::unexpected(std::string("the window is gone"));
+  if (!window_) return windowGone();
   // Hands the held button to the system's move loop, as a press on a title
   // bar would; posted, so the loop does not run inside the bridge call.
   POINT cursor;
@@ -228,17 +230,17 @@ double Win32MainWindow::scaleFactor() const {
 std::string Win32MainWindow::title() const {
   if (!window_) return {};
   std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(window_)) + 1, L'\0');
-  text.resize(static_cast<std::size_t>(GetWindowTextW(window_, text.data(),
-                                                      static_cast<int>(text.size()))));
+  text.resize(static_cast<std::size_t>(
+      GetWindowTextW(window_, text.data(), static_cast<int>(text.size()))));
   return toUtf8(text);
 }
 
 app::Theme Win32MainWindow::theme() const {
   DWORD light = 1;
   DWORD size = sizeof light;
-  const LSTATUS status =
-      RegGetValueW(HKEY_CURRENT_USER, L"Software\\Microsoft\\Windows\\CurrentVersion\\Themes\\Personalize",
-                   L"AppsUseLightTheme", RRF_RT_REG_DWORD, nullptr, &light, &size);
+  const LSTATUS status = RegGetValueW(
+      HKEY_CURRENT_USER, L"Software\\Microsoft\\Windows\\CurrentVersion\\Themes\\Personalize",
+      L"AppsUseLightTheme", RRF_RT_REG_DWORD, nullptr, &light, &size);
   return status == ERROR_SUCCESS && light == 0 ? app::Theme::Dark : app::Theme::Light;
 }
 

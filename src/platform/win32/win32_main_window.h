@@ -73,6 +73,9 @@ class Win32MainWindow : public app::Window {
 
  private:
   Win32MainWindow(const app::WindowConfig& config, app::PageHost& host);
+  // Runs `action` on the window; fails when the window is gone.
+  template <typename Action>
+  app::WindowResult withWindow(Action action);
   static LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam);
   // The frame the system would draw, in pixels: the resize border of an

@@ -1,25 +1,17 @@
 #include "platform/windows_host/web_view_content.h"
 
 #include "app/identity.h"
-#include "platform/webview2/runtime_loader.h"
 
 namespace sevaro::platform::windows_host {
 
-std::expected<void, std::string> webViewRuntimeAvailable() {
-  auto runtime = webview2::findWebRuntime();
-  if (!runtime) return std::unexpected(runtime.error());
-  return {};
-}
-
 std::expected<std::unique_ptr<WebViewContent>, std::string> WebViewContent::create(
-    win32::Win32MainWindow& window, const app::PageConfig& page, app::PageHost& host,
+    const webview2::InstalledRuntime& runtime, win32::Win32MainWindow& window,
+    const app::PageConfig& page, app::PageHost& host,
     std::function<void(const std::string&)> onFailed) {
-  auto runtime = webview2::findWebRuntime();
-  if (!runtime) return std::unexpected(runtime.error());
   auto folder = webview2::userDataFolder(app::kIdentifier);
   if (!folder) return std::unexpected(folder.error());
   std::unique_ptr<WebViewContent> content(new WebViewContent(window.handle(), page, host));
-  content->page_.start(*runtime, *folder,
+  content->page_.start(runtime, *folder,
                        [onFailed = std::move(onFailed)](std::expected<void, std::string> ready) {
                          if (!ready) onFailed(ready.error());
                        });

@@ -6,22 +6,20 @@
 #include <string>
 
 #include "app/platform.h"
+#include "platform/webview2/runtime_loader.h"
 #include "platform/webview2/web_view_page.h"
 #include "platform/win32/win32_main_window.h"
 
 namespace sevaro::platform::windows_host {
 
-// Whether an Evergreen WebView2 runtime is installed; the error is the
-// message for the user.
-std::expected<void, std::string> webViewRuntimeAvailable();
-
 // The main window's content: the WebView2 page, created asynchronously.
 class WebViewContent : public win32::WindowContent {
  public:
-  // Starts creating the web view in `window`; `onFailed` gets the reason when
-  // that fails later, on the event-loop thread.
+  // Starts creating the web view of `runtime` in `window`; `onFailed` gets the
+  // reason when that fails later, on the event-loop thread.
   static std::expected<std::unique_ptr<WebViewContent>, std::string> create(
-      win32::Win32MainWindow& window, const app::PageConfig& page, app::PageHost& host,
+      const webview2::InstalledRuntime& runtime, win32::Win32MainWindow& window,
+      const app::PageConfig& page, app::PageHost& host,
       std::function<void(const std::string&)> onFailed);
 
   void setBounds(const RECT& bounds) override { page_.setBounds(bounds); }

@@ -68,10 +68,9 @@ std::expected<void, std::string> Win32Platform::runOnThreadWithStack(
     (*static_cast<const std::function<void()>*>(task))();
     return 0;
   };
-  const auto thread = reinterpret_cast<HANDLE>(
-      _beginthreadex(nullptr, static_cast<unsigned>(stackBytes), run,
-                     const_cast<std::function<void()>*>(&work), STACK_SIZE_PARAM_IS_A_RESERVATION,
-                     nullptr));
+  const auto thread = reinterpret_cast<HANDLE>(_beginthreadex(
+      nullptr, static_cast<unsigned>(stackBytes), run, const_cast<std::function<void()>*>(&work),
+      STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr));
   if (!thread) return std::unexpected("cannot start a thread: " + windowsErrorText(GetLastError()));
   WaitForSingleObject(thread, INFINITE);
   CloseHandle(thread);
@@ -85,8 +84,7 @@ std::expected<void, std::string> Win32Platform::createEventLoop() {
     return std::unexpected("cannot start COM: " + windowsErrorText(static_cast<DWORD>(com)));
   comStarted_ = true;
   if (!loop_.create())
-    return std::unexpected("cannot create the message window: " +
-                           windowsErrorText(GetLastError()));
+    return std::unexpected("cannot create the message window: " + windowsErrorText(GetLastError()));
   return {};
 }
 
@@ -133,7 +131,10 @@ std::expected<void, std::string> Win32Platform::startNewCopy(
 }
 
 std::expected<void, std::string> Win32Platform::checkWebRuntime() {
-  return webViewRuntimeAvailable();
+  auto runtime = webview2::findWebRuntime();
+  if (!runtime) return std::unexpected(runtime.error());
+  webRuntime_ = std::move(*runtime);
+  return {};
 }
 
 void Win32Platform::showErrorDialog(std::string_view message) {
@@ -144,15 +145,19 @@ void Win32Platform::showErrorDialog(std::string_view message) {
 
 std::expected<app::Window*, std::string> Win32Platform::createMainWindow(
     const app::WindowConfig& config, const app::PageConfig& page, app::PageHost& host) {
+  if (!webRuntime_) {
+    if (auto runtime = checkWebRuntime(); !runtime) return std::unexpected(runtime.error());
+  }
   auto window = win32::Win32MainWindow::create(config, host);
   if (!window) return std::unexpected(window.error());
   mainWindow_ = std::move(*window);
   mainWindow_->setIcons(bigIcon_, smallIcon_);
   // A web view that fails after the window exists ends the app with the reason.
-  auto content = WebViewContent::create(*mainWindow_, page, host, [this](const std::string& error) {
-    showErrorDialog("Sevaro 无法显示界面：" + error);
-    requestExit(1);
-  });
+  auto content = WebViewContent::create(*webRuntime_, *mainWindow_, page, host,
+                                        [this](const std::string& error) {
+                                          showErrorDialog("Sevaro 无法显示界面：" + error);
+                                          requestExit(1);
+                                        });
   if (!content) {
     mainWindow_.reset();
     return std::unexpected(content.error());

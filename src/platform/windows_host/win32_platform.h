@@ -4,14 +4,15 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/platform.h"
 #include "platform/win32/message_loop.h"
-#include "platform/windows_host/web_view_content.h"
 #include "platform/win32/win32_main_window.h"
 #include "platform/windows_credential/windows_credential_store.h"
+#include "platform/windows_host/web_view_content.h"
 #include "platform/windows_instance/windows_instance_guard.h"
 #include "platform/windows_tray/windows_tray.h"
 #include "platform/windows_update/shell_installer.h"
@@ -57,6 +58,8 @@ class Win32Platform : public app::Platform, public app::WindowFinder {
 
   std::vector<std::string> arguments_;  // UTF-8, the first is the program
   std::filesystem::path executable_;
+  // Found by checkWebRuntime at start; the web view is created from it.
+  std::optional<webview2::InstalledRuntime> webRuntime_;
   bool comStarted_ = false;
   win32::MessageLoop loop_;
   windows_credential::WindowsCredentialStore credentials_;

@@ -23,6 +23,16 @@ std::optional<std::wstring> toWide(std::string_view utf8) {
   return wide;
 }
 
+std::wstring toWideReplacing(std::string_view utf8) {
+  if (utf8.empty() || utf8.size() > INT_MAX) return {};
+  const int size = static_cast<int>(utf8.size());
+  const int units = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, nullptr, 0);
+  if (units <= 0) return {};
+  std::wstring wide(static_cast<std::size_t>(units), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, wide.data(), units);
+  return wide;
+}
+
 std::string toUtf8(std::wstring_view wide) {
   if (wide.empty() || wide.size() > INT_MAX / 3) return {};
   const int units = static_cast<int>(wide.size());
@@ -36,12 +46,14 @@ std::string toUtf8(std::wstring_view wide) {
   return utf8;
 }
 
-std::string windowsErrorText(std::uint32_t code) {
+std::string windowsErrorText(std::uint32_t code, const wchar_t* module) {
   std::string text = "Windows error " + std::to_string(code);
+  const HMODULE source = module ? GetModuleHandleW(module) : nullptr;
   wchar_t* buffer = nullptr;
-  const DWORD length = FormatMessageW(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+  const DWORD length =
+      FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_IGNORE_INSERTS |
+                         (source ? FORMAT_MESSAGE_FROM_HMODULE : FORMAT_MESSAGE_FROM_SYSTEM),
+                     source, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
   if (length > 0 && buffer) {
     std::wstring_view message(buffer, length);
     while (!message.empty() && (message.back() == L'\r' || message.back() == L'\n' ||

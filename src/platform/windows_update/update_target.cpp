@@ -6,7 +6,7 @@
 
 #include <system_error>
 
-#include "platform/windows_update/windows_text.h"
+#include "platform/windows_text/wide_text.h"
 
 namespace sevaro::platform::windows_update {
 
@@ -16,7 +16,7 @@ std::expected<std::filesystem::path, std::string> runningExecutable() {
     const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
     if (length == 0) {
       return std::unexpected("cannot find the running program: " +
-                             windowsErrorText(GetLastError()));
+                             windows_text::windowsErrorText(GetLastError()));
     }
     if (length < path.size()) {
       path.resize(length);
@@ -31,7 +31,7 @@ std::vector<std::string> programArguments() {
   wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &count);
   std::vector<std::string> arguments;
   if (argv == nullptr) return arguments;
-  for (int i = 1; i < count; ++i) arguments.push_back(toUtf8(argv[i]));
+  for (int i = 1; i < count; ++i) arguments.push_back(windows_text::toUtf8(argv[i]));
   LocalFree(static_cast<void*>(argv));
   return arguments;
 }
