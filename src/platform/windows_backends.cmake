@@ -13,12 +13,12 @@ sevaro_module(sevaro_windows_credential FOLDER platform/windows_credential
 
 sevaro_module(sevaro_windows_instance FOLDER platform/windows_instance
   SOURCES platform/windows_instance/windows_instance_guard.cpp
-  USES single_instance platform/windows_text
+  USES single_instance platform/windows_text platform/win32/window_owner.h
   LINKS sevaro_single_instance sevaro_windows_text user32 shell32)
 
 sevaro_module(sevaro_windows_tray FOLDER platform/windows_tray
   SOURCES platform/windows_tray/windows_tray.cpp
-  USES tray platform/windows_text
+  USES tray platform/windows_text platform/win32/window_owner.h
   LINKS sevaro_tray sevaro_windows_text user32 shell32)
 
 sevaro_module(sevaro_win32 FOLDER platform/win32

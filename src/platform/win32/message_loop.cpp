@@ -1,5 +1,7 @@
 #include "platform/win32/message_loop.h"
 
+#include "platform/win32/window_owner.h"
+
 namespace sevaro::platform::win32 {
 
 namespace {
@@ -81,12 +83,9 @@ void MessageLoop::runQueued() {
 }
 
 LRESULT CALLBACK MessageLoop::windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_NCCREATE) {
-    const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lParam);
-    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
-  } else if (message == kRunTasks) {
-    if (auto* self = reinterpret_cast<MessageLoop*>(GetWindowLongPtrW(window, GWLP_USERDATA)))
-      self->runQueued();
+  auto* self = windowOwner<MessageLoop>(window, message, lParam);
+  if (message == kRunTasks) {
+    if (self) self->runQueued();
     return 0;
   }
   return DefWindowProcW(window, message, wParam, lParam);

@@ -8,6 +8,7 @@
 #include <memory>
 #include <thread>
 
+#include "platform/win32/window_owner.h"
 #include "platform/windows_text/wide_text.h"
 
 namespace sevaro::platform::windows_instance {
@@ -36,14 +37,8 @@ std::wstring wideName(std::string_view identifier, std::string_view suffix) {
 // The message window's procedure, a friend of the guard it serves.
 struct GuardWindow {
   static LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_NCCREATE) {
-      const auto* creation = carriedPointer<const CREATESTRUCTW>(lParam);
-      SetWindowLongPtrW(window, GWLP_USERDATA,
-                        reinterpret_cast<LONG_PTR>(creation->lpCreateParams));
-    } else if (message == WM_NCDESTROY) {
-      SetWindowLongPtrW(window, GWLP_USERDATA, 0);
-    } else if (message == WM_COPYDATA) {
-      auto* guard = carriedPointer<WindowsInstanceGuard>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    auto* guard = win32::windowOwner<WindowsInstanceGuard>(window, message, lParam);
+    if (message == WM_COPYDATA) {
       const auto* data = carriedPointer<const COPYDATASTRUCT>(lParam);
       if (guard && data) take(*guard, *data);
       return TRUE;

@@ -8,17 +8,12 @@
 #include <iostream>
 #include <optional>
 
+#include "platform/win32/window_owner.h"
 #include "platform/windows_text/wide_text.h"
 
 namespace sevaro::platform::windows_tray {
 
 namespace {
-
-// What a window message or the window's user data carries as an integer: a pointer.
-template <typename T>
-T* carriedPointer(LONG_PTR value) {
-  return reinterpret_cast<T*>(value);  // NOLINT(performance-no-int-to-ptr): Win32 packs it so
-}
 
 constexpr UINT kIconId = 1;
 // The resource version CreateIconFromResourceEx expects of icon data.
@@ -107,14 +102,8 @@ NOTIFYICONDATAW iconData(HWND window) {
 // The icon window's procedure, a friend of the tray it serves.
 struct TrayWindow {
   static LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_NCCREATE) {
-      const auto* creation = carriedPointer<const CREATESTRUCTW>(lParam);
-      SetWindowLongPtrW(window, GWLP_USERDATA,
-                        reinterpret_cast<LONG_PTR>(creation->lpCreateParams));
-      return DefWindowProcW(window, message, wParam, lParam);
-    }
-    auto* tray = carriedPointer<WindowsTray>(GetWindowLongPtrW(window, GWLP_USERDATA));
-    if (!tray) return DefWindowProcW(window, message, wParam, lParam);
+    auto* tray = win32::windowOwner<WindowsTray>(window, message, lParam);
+    if (!tray || message == WM_NCCREATE) return DefWindowProcW(window, message, wParam, lParam);
     if (message == kCallbackMessage) {
       // Version 4: the area's message in the low word, the icon id in the high word.
       const UINT areaMessage = LOWORD(lParam);
