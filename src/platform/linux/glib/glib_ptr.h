@@ -4,7 +4,7 @@
 
 #include <memory>
 
-namespace sevaro::platform::glib {
+namespace sevaro::platform::linux_os::glib {
 
 // Frees a GLib handle with `Free`.
 template <auto Free>
@@ -37,4 +37,4 @@ GObjectPtr<T> retain(T* object) {
   return GObjectPtr<T>(static_cast<T*>(g_object_ref(object)));
 }
 
-}  // namespace sevaro::platform::glib
+}  // namespace sevaro::platform::linux_os::glib

@@ -1,13 +1,13 @@
-#include "platform/gtk/dev_trust.h"
+#include "platform/linux/gtk/dev_trust.h"
 
 #include <gio/gio.h>
 
 #include <iostream>
 #include <string>
 
-#include "platform/glib/glib_ptr.h"
+#include "platform/linux/glib/glib_ptr.h"
 
-namespace sevaro::platform::gtk {
+namespace sevaro::platform::linux_os::gtk {
 
 bool trustServiceCertificate(WebKitWebContext* context, std::string_view certificatePem,
                              std::string_view hostPort) {
@@ -27,4 +27,4 @@ bool trustServiceCertificate(WebKitWebContext* context, std::string_view certifi
   return true;
 }
 
-}  // namespace sevaro::platform::gtk
+}  // namespace sevaro::platform::linux_os::gtk

@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-namespace sevaro::platform::gtk {
+namespace sevaro::platform::linux_os::gtk {
 
 // Development and test builds: the loopback service presents a certificate from
 // the local CA, which the system does not trust. WebKit accepts one exact server
@@ -13,4 +13,4 @@ namespace sevaro::platform::gtk {
 bool trustServiceCertificate(WebKitWebContext* context, std::string_view certificatePem,
                              std::string_view hostPort);
 
-}  // namespace sevaro::platform::gtk
+}  // namespace sevaro::platform::linux_os::gtk

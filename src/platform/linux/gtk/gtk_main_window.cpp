@@ -1,4 +1,4 @@
-#include "platform/gtk/gtk_main_window.h"
+#include "platform/linux/gtk/gtk_main_window.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,7 +8,7 @@
 #include "bridge/dispatcher.h"
 #include "bridge/json.h"
 
-namespace sevaro::platform::gtk {
+namespace sevaro::platform::linux_os::gtk {
 
 namespace {
 
@@ -424,4 +424,4 @@ void GtkMainWindow::onWebProcessTerminated(WebKitWebView* view,
   webkit_web_view_reload(view);
 }
 
-}  // namespace sevaro::platform::gtk
+}  // namespace sevaro::platform::linux_os::gtk

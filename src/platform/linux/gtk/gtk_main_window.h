@@ -9,9 +9,9 @@
 #include "app/platform.h"
 #include "app/window.h"
 #include "app/window_config.h"
-#include "platform/gtk/web_content.h"
+#include "platform/linux/gtk/web_content.h"
 
-namespace sevaro::platform::gtk {
+namespace sevaro::platform::linux_os::gtk {
 
 // The main window: a GTK top-level window with one web view filling it.
 class GtkMainWindow : public app::Window {
@@ -101,4 +101,4 @@ class GtkMainWindow : public app::Window {
   app::LogicalSize lastSize_;
 };
 
-}  // namespace sevaro::platform::gtk
+}  // namespace sevaro::platform::linux_os::gtk

@@ -1,4 +1,4 @@
-#include "platform/gtk/gtk_platform.h"
+#include "platform/linux/gtk/gtk_platform.h"
 
 #include <gtk/gtk.h>
 #include <unistd.h>
@@ -11,11 +11,11 @@
 
 #include "app/identity.h"
 #include "build_config.h"
-#include "platform/glib/glib_ptr.h"
-#include "platform/gtk/stack_thread.h"
+#include "platform/linux/glib/glib_ptr.h"
+#include "platform/linux/gtk/stack_thread.h"
 #include "platform/platform_factory.h"
 
-namespace sevaro::platform::gtk {
+namespace sevaro::platform::linux_os::gtk {
 
 namespace {
 
@@ -32,16 +32,16 @@ constexpr std::string_view kMissingRuntimeMessage =
 
 // Development and test builds trust the local service's certificate for its
 // host, as the web view does; release builds trust the system's authorities.
-std::optional<linux_os::PinnedCertificate> servicePin() {
+std::optional<update::PinnedCertificate> servicePin() {
   if (build::kDevTrustCertPem.empty()) return std::nullopt;
-  return linux_os::PinnedCertificate{std::string(build::kServiceHost),
-                                     std::string(build::kDevTrustCertPem)};
+  return update::PinnedCertificate{std::string(build::kServiceHost),
+                                   std::string(build::kDevTrustCertPem)};
 }
 
 // An empty path when the program cannot be found: installing then fails with
 // a clear error, and nothing else needs it.
 std::filesystem::path findExecutable() {
-  auto path = linux_os::runningExecutable();
+  auto path = update::runningExecutable();
   return path ? *path : std::filesystem::path();
 }
 
@@ -140,7 +140,7 @@ std::expected<void, std::string> GtkPlatform::startNewCopy(
 }
 
 app::UpdateBackend GtkPlatform::updateBackend() {
-  return {updateClient_, updateInstaller_, linux_os::updateTarget()};
+  return {updateClient_, updateInstaller_, update::updateTarget()};
 }
 
 std::expected<void, std::string> GtkPlatform::checkWebRuntime() {
@@ -176,7 +176,7 @@ std::expected<app::Window*, std::string> GtkPlatform::createMainWindow(
 
 single_instance::Role GtkPlatform::claimSingleInstance(
     std::string_view identifier, std::function<void(const single_instance::Handover&)> onHandover) {
-  const auto paths = unix_instance::guardPaths(std::getenv("XDG_RUNTIME_DIR"), identifier);
+  const auto paths = instance::guardPaths(std::getenv("XDG_RUNTIME_DIR"), identifier);
   if (!paths) {
     std::cerr << "sevaro: single instance: " << paths.error() << "; this start runs on its own\n";
     return single_instance::Role::Running;
@@ -205,7 +205,7 @@ void GtkPlatform::setDefaultWindowIcon(app::PngImages images) {
 
 std::expected<void, std::string> GtkPlatform::createTrayIcon(const tray::IconConfig& config,
                                                              tray::IconEvents& events) {
-  tray_ = std::make_unique<linux_tray::LinuxTray>(config, events);
+  tray_ = std::make_unique<tray_icon::LinuxTray>(config, events);
   return {};
 }
 
@@ -215,12 +215,12 @@ app::Window* GtkPlatform::findWindow(std::string_view label) {
   return nullptr;
 }
 
-}  // namespace sevaro::platform::gtk
+}  // namespace sevaro::platform::linux_os::gtk
 
 namespace sevaro::platform {
 
 std::unique_ptr<app::Platform> makePlatform(int argc, char** argv) {
-  return std::make_unique<gtk::GtkPlatform>(argc, argv);
+  return std::make_unique<linux_os::gtk::GtkPlatform>(argc, argv);
 }
 
 }  // namespace sevaro::platform

@@ -6,15 +6,15 @@
 #include <vector>
 
 #include "app/platform.h"
-#include "platform/gtk/gtk_main_window.h"
-#include "platform/gtk/web_content.h"
-#include "platform/linux/curl_https_client.h"
-#include "platform/linux/executable_installer.h"
-#include "platform/linux_tray/linux_tray.h"
-#include "platform/secret_service/secret_service_store.h"
-#include "platform/unix_instance/unix_instance_guard.h"
+#include "platform/linux/gtk/gtk_main_window.h"
+#include "platform/linux/gtk/web_content.h"
+#include "platform/linux/instance/unix_instance_guard.h"
+#include "platform/linux/secret_service/secret_service_store.h"
+#include "platform/linux/tray_icon/linux_tray.h"
+#include "platform/linux/update/curl_https_client.h"
+#include "platform/linux/update/executable_installer.h"
 
-namespace sevaro::platform::gtk {
+namespace sevaro::platform::linux_os::gtk {
 
 class GtkPlatform : public app::Platform, public app::WindowFinder {
  public:
@@ -55,12 +55,12 @@ class GtkPlatform : public app::Platform, public app::WindowFinder {
   int exitCode_ = 0;
   bool exitRequested_ = false;
   secret_service::SecretServiceStore credentials_;
-  linux_os::CurlHttpsClient updateClient_;
-  linux_os::ExecutableInstaller updateInstaller_;
-  unix_instance::UnixInstanceGuard instanceGuard_;
-  std::unique_ptr<linux_tray::LinuxTray> tray_;
+  update::CurlHttpsClient updateClient_;
+  update::ExecutableInstaller updateInstaller_;
+  instance::UnixInstanceGuard instanceGuard_;
+  std::unique_ptr<tray_icon::LinuxTray> tray_;
   std::unique_ptr<WebContent> content_;
   std::unique_ptr<GtkMainWindow> mainWindow_;
 };
 
-}  // namespace sevaro::platform::gtk
+}  // namespace sevaro::platform::linux_os::gtk

@@ -1,10 +1,10 @@
-#include "platform/gtk/stack_thread.h"
+#include "platform/linux/gtk/stack_thread.h"
 
 #include <pthread.h>
 
 #include <cstring>
 
-namespace sevaro::platform::gtk {
+namespace sevaro::platform::linux_os::gtk {
 
 namespace {
 
@@ -41,4 +41,4 @@ std::expected<void, std::string> runOnThreadWithStack(std::size_t stackBytes,
   return {};
 }
 
-}  // namespace sevaro::platform::gtk
+}  // namespace sevaro::platform::linux_os::gtk

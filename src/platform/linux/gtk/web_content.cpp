@@ -1,4 +1,4 @@
-#include "platform/gtk/web_content.h"
+#include "platform/linux/gtk/web_content.h"
 
 #include <array>
 #include <iostream>
@@ -9,9 +9,9 @@
 #include "bridge/page_scripts.h"
 #include "build_config.h"
 #include "credential/secure_bytes.h"
-#include "platform/gtk/dev_trust.h"
+#include "platform/linux/gtk/dev_trust.h"
 
-namespace sevaro::platform::gtk {
+namespace sevaro::platform::linux_os::gtk {
 
 extern const std::string_view kBridgeWorldScript;
 
@@ -236,4 +236,4 @@ WebKitWebView* WebContent::onCreateAutomationView(WebKitAutomationSession*, gpoi
   return static_cast<WebContent*>(data)->hooks_.createAutomationView();
 }
 
-}  // namespace sevaro::platform::gtk
+}  // namespace sevaro::platform::linux_os::gtk

@@ -6,9 +6,9 @@
 #include <string>
 
 #include "app/platform.h"
-#include "platform/glib/glib_ptr.h"
+#include "platform/linux/glib/glib_ptr.h"
 
-namespace sevaro::platform::gtk {
+namespace sevaro::platform::linux_os::gtk {
 
 // The web context shared by the app's web views: persistent data folders, the
 // asset scheme, the bridge scripts and message handler, and in test builds the
@@ -53,4 +53,4 @@ class WebContent {
 // The script world of the bridge transport; the page's own scripts cannot reach it.
 inline constexpr const char* kBridgeWorld = "sevaro-bridge";
 
-}  // namespace sevaro::platform::gtk
+}  // namespace sevaro::platform::linux_os::gtk

@@ -1,4 +1,4 @@
-#include "platform/unix_instance/unix_instance_guard.h"
+#include "platform/linux/instance/unix_instance_guard.h"
 
 #include <fcntl.h>
 #include <glib-unix.h>
@@ -15,7 +15,7 @@
 #include <iostream>
 #include <thread>
 
-namespace sevaro::platform::unix_instance {
+namespace sevaro::platform::linux_os::instance {
 
 namespace {
 
@@ -273,4 +273,4 @@ bool handOver(const std::string& endpoint, std::uint32_t kind, std::string_view 
   return taken;
 }
 
-}  // namespace sevaro::platform::unix_instance
+}  // namespace sevaro::platform::linux_os::instance

@@ -12,7 +12,7 @@
 
 #include "single_instance/handover.h"
 
-namespace sevaro::platform::unix_instance {
+namespace sevaro::platform::linux_os::instance {
 
 // Hand-over wire on the socket: this header, then `length` bytes of payload;
 // the receiver answers one byte once it has taken the hand-over.
@@ -88,4 +88,4 @@ class UnixInstanceGuard {
 // False when no instance of this user was found or the hand-over failed.
 bool handOver(const std::string& endpoint, std::uint32_t kind, std::string_view payload);
 
-}  // namespace sevaro::platform::unix_instance
+}  // namespace sevaro::platform::linux_os::instance

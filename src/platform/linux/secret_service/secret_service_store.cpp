@@ -1,4 +1,4 @@
-#include "platform/secret_service/secret_service_store.h"
+#include "platform/linux/secret_service/secret_service_store.h"
 
 #include <gio/gio.h>
 #include <libsecret/secret.h>
@@ -6,9 +6,9 @@
 #include <functional>
 #include <string>
 
-#include "platform/glib/glib_ptr.h"
+#include "platform/linux/glib/glib_ptr.h"
 
-namespace sevaro::platform::secret_service {
+namespace sevaro::platform::linux_os::secret_service {
 
 namespace {
 
@@ -212,4 +212,4 @@ std::expected<void, CredentialError> SecretServiceStore::remove(const Credential
   return {};
 }
 
-}  // namespace sevaro::platform::secret_service
+}  // namespace sevaro::platform::linux_os::secret_service

@@ -5,7 +5,7 @@
 
 #include "credential/credential_backend.h"
 
-namespace sevaro::platform::secret_service {
+namespace sevaro::platform::linux_os::secret_service {
 
 // How long a Secret Service request may take; a keyring waiting on an unlock
 // prompt or a bus that does not answer is reported as unavailable after it.
@@ -40,4 +40,4 @@ class SecretServiceStore : public credential::CredentialBackend {
   std::unique_ptr<Requests> requests_;
 };
 
-}  // namespace sevaro::platform::secret_service
+}  // namespace sevaro::platform::linux_os::secret_service

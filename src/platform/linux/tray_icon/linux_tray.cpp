@@ -1,8 +1,8 @@
-#include "platform/linux_tray/linux_tray.h"
+#include "platform/linux/tray_icon/linux_tray.h"
 
 #include <iostream>
 
-namespace sevaro::platform::linux_tray {
+namespace sevaro::platform::linux_os::tray_icon {
 
 namespace {
 
@@ -82,4 +82,4 @@ void LinuxTray::onStatusNotifierShown(bool shown) {
   }
 }
 
-}  // namespace sevaro::platform::linux_tray
+}  // namespace sevaro::platform::linux_os::tray_icon

@@ -4,11 +4,11 @@
 
 #include <memory>
 
-#include "platform/linux_tray/status_notifier_item.h"
-#include "platform/linux_tray/xembed_icon.h"
+#include "platform/linux/tray_icon/status_notifier_item.h"
+#include "platform/linux/tray_icon/xembed_icon.h"
 #include "tray/tray.h"
 
-namespace sevaro::platform::linux_tray {
+namespace sevaro::platform::linux_os::tray_icon {
 
 // The notification-area icon on Linux: a StatusNotifierItem where a watcher runs,
 // otherwise an XEmbed status icon, otherwise no icon at all (said once in the
@@ -34,4 +34,4 @@ class LinuxTray {
 // StatusNotifierItem protocol carries them.
 std::vector<IconPixmap> defaultIconPixmaps(int maxSize);
 
-}  // namespace sevaro::platform::linux_tray
+}  // namespace sevaro::platform::linux_os::tray_icon

@@ -1,10 +1,10 @@
-#include "platform/linux_tray/status_notifier_item.h"
+#include "platform/linux/tray_icon/status_notifier_item.h"
 
 #include <unistd.h>
 
 #include <utility>
 
-namespace sevaro::platform::linux_tray {
+namespace sevaro::platform::linux_os::tray_icon {
 
 namespace {
 
@@ -223,4 +223,4 @@ void StatusNotifierItem::onMenuItemActivated(DbusmenuMenuitem* item, guint, gpoi
   }
 }
 
-}  // namespace sevaro::platform::linux_tray
+}  // namespace sevaro::platform::linux_os::tray_icon

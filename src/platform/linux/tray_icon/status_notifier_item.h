@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/glib/glib_ptr.h"
+#include "platform/linux/glib/glib_ptr.h"
 #include "tray/tray.h"
 
-namespace sevaro::platform::linux_tray {
+namespace sevaro::platform::linux_os::tray_icon {
 
 // D-Bus names of the StatusNotifierItem protocol and of our objects.
 inline constexpr const char* kWatcherName = "org.kde.StatusNotifierWatcher";
@@ -81,4 +81,4 @@ class StatusNotifierItem {
   bool watcherPresent_ = false;
 };
 
-}  // namespace sevaro::platform::linux_tray
+}  // namespace sevaro::platform::linux_os::tray_icon

@@ -1,9 +1,9 @@
-#include "platform/linux_tray/xembed_icon.h"
+#include "platform/linux/tray_icon/xembed_icon.h"
 
 #include <X11/Xlib.h>
 #include <gdk/gdkx.h>
 
-namespace sevaro::platform::linux_tray {
+namespace sevaro::platform::linux_os::tray_icon {
 
 namespace {
 
@@ -78,4 +78,4 @@ void XEmbedIcon::onMenuItem(GtkMenuItem* item, gpointer data) {
 
 G_GNUC_END_IGNORE_DEPRECATIONS
 
-}  // namespace sevaro::platform::linux_tray
+}  // namespace sevaro::platform::linux_os::tray_icon

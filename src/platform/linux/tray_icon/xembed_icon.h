@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/glib/glib_ptr.h"
+#include "platform/linux/glib/glib_ptr.h"
 #include "tray/tray.h"
 
-namespace sevaro::platform::linux_tray {
+namespace sevaro::platform::linux_os::tray_icon {
 
 // The icon in an X11 system tray (XEmbed), for desktops without a
 // StatusNotifierItem host: a GTK status icon with the same tooltip and menu.
@@ -37,4 +37,4 @@ class XEmbedIcon {
   GtkWidget* menu_ = nullptr;
 };
 
-}  // namespace sevaro::platform::linux_tray
+}  // namespace sevaro::platform::linux_os::tray_icon

@@ -1,4 +1,4 @@
-#include "platform/linux/curl_https_client.h"
+#include "platform/linux/update/curl_https_client.h"
 
 #include <curl/curl.h>
 
@@ -6,7 +6,7 @@
 #include <memory>
 #include <mutex>
 
-namespace sevaro::platform::linux_os {
+namespace sevaro::platform::linux_os::update {
 namespace {
 
 constexpr std::chrono::milliseconds kConnectTimeout{15000};
@@ -154,4 +154,4 @@ std::expected<void, updater::TransferError> CurlHttpsClient::get(
   return std::unexpected(TransferError{TransferFailure::Network, std::move(message)});
 }
 
-}  // namespace sevaro::platform::linux_os
+}  // namespace sevaro::platform::linux_os::update

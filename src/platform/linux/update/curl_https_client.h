@@ -5,7 +5,7 @@
 
 #include "updater/https_client.h"
 
-namespace sevaro::platform::linux_os {
+namespace sevaro::platform::linux_os::update {
 
 // Development and test builds: the loopback service presents a certificate
 // from the local CA, which the system does not trust. For requests to
@@ -32,4 +32,4 @@ class CurlHttpsClient : public updater::HttpsClient {
   std::optional<PinnedCertificate> pin_;
 };
 
-}  // namespace sevaro::platform::linux_os
+}  // namespace sevaro::platform::linux_os::update

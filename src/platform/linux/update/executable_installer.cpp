@@ -1,4 +1,4 @@
-#include "platform/linux/executable_installer.h"
+#include "platform/linux/update/executable_installer.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,7 +10,7 @@
 
 #include "updater/package.h"
 
-namespace sevaro::platform::linux_os {
+namespace sevaro::platform::linux_os::update {
 namespace {
 
 using updater::Error;
@@ -148,4 +148,4 @@ std::expected<updater::InstallOutcome, updater::Error> ExecutableInstaller::inst
   return updater::InstallOutcome{updater::InstallOutcome::Next::StartNewCopy, executable_};
 }
 
-}  // namespace sevaro::platform::linux_os
+}  // namespace sevaro::platform::linux_os::update

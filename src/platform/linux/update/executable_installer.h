@@ -13,7 +13,7 @@
 #include "updater/installer.h"
 #include "updater/target.h"
 
-namespace sevaro::platform::linux_os {
+namespace sevaro::platform::linux_os::update {
 
 // The kind of package a Linux build is installed from: the bare executable.
 inline constexpr std::string_view kBundleType = "bin";
@@ -49,4 +49,4 @@ class ExecutableInstaller : public updater::Installer {
   std::filesystem::path executable_;
 };
 
-}  // namespace sevaro::platform::linux_os
+}  // namespace sevaro::platform::linux_os::update

@@ -1,4 +1,4 @@
-#include "platform/windows_credential/windows_credential_store.h"
+#include "platform/windows/credential_manager/windows_credential_store.h"
 
 #include <windows.h>
 // Declared on the types of <windows.h>.
@@ -7,9 +7,9 @@
 #include <memory>
 #include <string>
 
-#include "platform/windows_text/wide_text.h"
+#include "platform/windows/text/wide_text.h"
 
-namespace sevaro::platform::windows_credential {
+namespace sevaro::platform::windows::credential_manager {
 
 namespace {
 
@@ -26,10 +26,10 @@ CredentialError errorOf(DWORD code, const CredentialEntry& entry) {
     case ERROR_NOT_FOUND:
       return {CredentialError::Kind::NoEntry, "no credential entry " + entry.targetName};
     case ERROR_NO_SUCH_LOGON_SESSION:
-      return credential::unavailableError("no logon session (" +
-                                          windows_text::windowsErrorText(code) + ")");
+      return credential::unavailableError("no logon session (" + text::windowsErrorText(code) +
+                                          ")");
     default:
-      return credential::refusedError(windows_text::windowsErrorText(code));
+      return credential::refusedError(text::windowsErrorText(code));
   }
 }
 
@@ -57,7 +57,7 @@ std::expected<WideEntry, CredentialError> widen(const CredentialEntry& entry) {
   };
   const std::string_view names[] = {"target name", "user name", "target alias", "comment"};
   for (std::size_t i = 0; i < std::size(fields); ++i) {
-    auto converted = windows_text::toWide(*fields[i].first);
+    auto converted = text::toWide(*fields[i].first);
     if (!converted) return std::unexpected(notUtf8(names[i]));
     *fields[i].second = std::move(*converted);
   }
@@ -118,4 +118,4 @@ std::expected<void, CredentialError> WindowsCredentialStore::remove(const Creden
   return {};
 }
 
-}  // namespace sevaro::platform::windows_credential
+}  // namespace sevaro::platform::windows::credential_manager

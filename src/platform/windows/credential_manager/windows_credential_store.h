@@ -2,7 +2,7 @@
 
 #include "credential/credential_backend.h"
 
-namespace sevaro::platform::windows_credential {
+namespace sevaro::platform::windows::credential_manager {
 
 // Generic credentials in the Windows Credential Manager of the logged-on user,
 // one per entry under its target name, kept with enterprise persistence (across
@@ -20,4 +20,4 @@ class WindowsCredentialStore : public credential::CredentialBackend {
       const credential::CredentialEntry& entry) override;
 };
 
-}  // namespace sevaro::platform::windows_credential
+}  // namespace sevaro::platform::windows::credential_manager

@@ -1,8 +1,8 @@
-#include "platform/windows_host/web_view_content.h"
+#include "platform/windows/host/web_view_content.h"
 
 #include "app/identity.h"
 
-namespace sevaro::platform::windows_host {
+namespace sevaro::platform::windows::host {
 
 std::expected<std::unique_ptr<WebViewContent>, std::string> WebViewContent::create(
     const webview2::InstalledRuntime& runtime, win32::Win32MainWindow& window,
@@ -18,4 +18,4 @@ std::expected<std::unique_ptr<WebViewContent>, std::string> WebViewContent::crea
   return content;
 }
 
-}  // namespace sevaro::platform::windows_host
+}  // namespace sevaro::platform::windows::host

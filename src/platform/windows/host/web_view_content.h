@@ -6,11 +6,11 @@
 #include <string>
 
 #include "app/platform.h"
-#include "platform/webview2/runtime_loader.h"
-#include "platform/webview2/web_view_page.h"
-#include "platform/win32/win32_main_window.h"
+#include "platform/windows/webview2/runtime_loader.h"
+#include "platform/windows/webview2/web_view_page.h"
+#include "platform/windows/win32/win32_main_window.h"
 
-namespace sevaro::platform::windows_host {
+namespace sevaro::platform::windows::host {
 
 // The main window's content: the WebView2 page, created asynchronously.
 class WebViewContent : public win32::WindowContent {
@@ -34,4 +34,4 @@ class WebViewContent : public win32::WindowContent {
   webview2::WebViewPage page_;
 };
 
-}  // namespace sevaro::platform::windows_host
+}  // namespace sevaro::platform::windows::host

@@ -1,4 +1,4 @@
-#include "platform/windows_host/win32_platform.h"
+#include "platform/windows/host/win32_platform.h"
 
 #include <objbase.h>
 #include <process.h>
@@ -7,16 +7,16 @@
 
 #include "app/identity.h"
 #include "platform/platform_factory.h"
-#include "platform/windows_text/wide_text.h"
-#include "platform/windows_update/update_target.h"
+#include "platform/windows/text/wide_text.h"
+#include "platform/windows/update/update_target.h"
 #include "updater/windows_installer.h"
 
-namespace sevaro::platform::windows_host {
+namespace sevaro::platform::windows::host {
 
 namespace {
 
-using windows_text::toWide;
-using windows_text::windowsErrorText;
+using text::toWide;
+using text::windowsErrorText;
 
 // The width a PNG declares in its header; 0 when it is not a PNG.
 int pngWidth(app::PngImage png) {
@@ -45,8 +45,8 @@ HICON iconAtSize(app::PngImages images, int size) {
 }  // namespace
 
 Win32Platform::Win32Platform()
-    : arguments_(windows_update::programArguments()),
-      executable_(windows_update::runningExecutable().value_or(std::filesystem::path())),
+    : arguments_(update::programArguments()),
+      executable_(update::runningExecutable().value_or(std::filesystem::path())),
       updateInstaller_(arguments_, std::filesystem::temp_directory_path()) {}
 
 Win32Platform::~Win32Platform() {
@@ -108,8 +108,7 @@ std::expected<void, std::string> Win32Platform::restart() {
 
 std::expected<void, std::string> Win32Platform::startNewCopy(
     const std::filesystem::path& executable) {
-  std::string commandLine =
-      updater::quoteWindowsArgument(windows_text::toUtf8(executable.wstring()));
+  std::string commandLine = updater::quoteWindowsArgument(text::toUtf8(executable.wstring()));
   for (std::size_t i = 1; i < arguments_.size(); ++i)
     commandLine += " " + updater::quoteWindowsArgument(arguments_[i]);
   auto wide = toWide(commandLine);
@@ -122,7 +121,7 @@ std::expected<void, std::string> Win32Platform::startNewCopy(
   PROCESS_INFORMATION process{};
   if (!CreateProcessW(executable.c_str(), wide->data(), nullptr, nullptr, FALSE, 0, nullptr,
                       nullptr, &startup, &process)) {
-    return std::unexpected("cannot start " + windows_text::toUtf8(executable.wstring()) + ": " +
+    return std::unexpected("cannot start " + text::toUtf8(executable.wstring()) + ": " +
                            windowsErrorText(GetLastError()));
   }
   CloseHandle(process.hThread);
@@ -169,8 +168,7 @@ std::expected<app::Window*, std::string> Win32Platform::createMainWindow(
 
 single_instance::Role Win32Platform::claimSingleInstance(
     std::string_view identifier, std::function<void(const single_instance::Handover&)> onHandover) {
-  return instanceGuard_.claim(identifier, windows_instance::currentHandover(),
-                              std::move(onHandover));
+  return instanceGuard_.claim(identifier, instance::currentHandover(), std::move(onHandover));
 }
 
 void Win32Platform::setDefaultWindowIcon(app::PngImages images) {
@@ -184,14 +182,14 @@ void Win32Platform::setDefaultWindowIcon(app::PngImages images) {
 
 std::expected<void, std::string> Win32Platform::createTrayIcon(const tray::IconConfig& config,
                                                                tray::IconEvents& events) {
-  auto tray = windows_tray::WindowsTray::create(config, events, iconImages_);
+  auto tray = tray_icon::WindowsTray::create(config, events, iconImages_);
   if (!tray) return std::unexpected(tray.error());
   tray_ = std::move(*tray);
   return {};
 }
 
 app::UpdateBackend Win32Platform::updateBackend() {
-  return {updateClient_, updateInstaller_, windows_update::updateTarget(executable_)};
+  return {updateClient_, updateInstaller_, update::updateTarget(executable_)};
 }
 
 app::Window* Win32Platform::findWindow(std::string_view label) {
@@ -200,13 +198,13 @@ app::Window* Win32Platform::findWindow(std::string_view label) {
   return nullptr;
 }
 
-}  // namespace sevaro::platform::windows_host
+}  // namespace sevaro::platform::windows::host
 
 namespace sevaro::platform {
 
 std::unique_ptr<app::Platform> makePlatform(int, char**) {
   // The arguments come from the system's UTF-16 command line, not the code page's argv.
-  return std::make_unique<windows_host::Win32Platform>();
+  return std::make_unique<windows::host::Win32Platform>();
 }
 
 }  // namespace sevaro::platform

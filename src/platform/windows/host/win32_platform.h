@@ -9,16 +9,16 @@
 #include <vector>
 
 #include "app/platform.h"
-#include "platform/win32/message_loop.h"
-#include "platform/win32/win32_main_window.h"
-#include "platform/windows_credential/windows_credential_store.h"
-#include "platform/windows_host/web_view_content.h"
-#include "platform/windows_instance/windows_instance_guard.h"
-#include "platform/windows_tray/windows_tray.h"
-#include "platform/windows_update/shell_installer.h"
-#include "platform/windows_update/winhttp_client.h"
+#include "platform/windows/credential_manager/windows_credential_store.h"
+#include "platform/windows/host/web_view_content.h"
+#include "platform/windows/instance/windows_instance_guard.h"
+#include "platform/windows/tray_icon/windows_tray.h"
+#include "platform/windows/update/shell_installer.h"
+#include "platform/windows/update/winhttp_client.h"
+#include "platform/windows/win32/message_loop.h"
+#include "platform/windows/win32/win32_main_window.h"
 
-namespace sevaro::platform::windows_host {
+namespace sevaro::platform::windows::host {
 
 // The Windows platform: a Win32 message loop, a frameless window holding a
 // WebView2 web view, Credential Manager, a named-mutex guard, the
@@ -62,16 +62,16 @@ class Win32Platform : public app::Platform, public app::WindowFinder {
   std::optional<webview2::InstalledRuntime> webRuntime_;
   bool comStarted_ = false;
   win32::MessageLoop loop_;
-  windows_credential::WindowsCredentialStore credentials_;
-  windows_update::WinHttpClient updateClient_;
-  windows_update::ShellInstaller updateInstaller_;
-  windows_instance::WindowsInstanceGuard instanceGuard_;
+  credential_manager::WindowsCredentialStore credentials_;
+  update::WinHttpClient updateClient_;
+  update::ShellInstaller updateInstaller_;
+  instance::WindowsInstanceGuard instanceGuard_;
   app::PngImages iconImages_;
   HICON bigIcon_ = nullptr;
   HICON smallIcon_ = nullptr;
-  std::unique_ptr<windows_tray::WindowsTray> tray_;
+  std::unique_ptr<tray_icon::WindowsTray> tray_;
   std::unique_ptr<win32::Win32MainWindow> mainWindow_;
   std::unique_ptr<WebViewContent> content_;
 };
 
-}  // namespace sevaro::platform::windows_host
+}  // namespace sevaro::platform::windows::host

@@ -1,4 +1,4 @@
-#include "platform/windows_instance/windows_instance_guard.h"
+#include "platform/windows/instance/windows_instance_guard.h"
 
 #include <windows.h>
 // Declared on the types of <windows.h>.
@@ -8,10 +8,10 @@
 #include <memory>
 #include <thread>
 
-#include "platform/win32/window_owner.h"
-#include "platform/windows_text/wide_text.h"
+#include "platform/windows/text/wide_text.h"
+#include "platform/windows/win32/window_owner.h"
 
-namespace sevaro::platform::windows_instance {
+namespace sevaro::platform::windows::instance {
 
 namespace si = single_instance;
 
@@ -29,7 +29,7 @@ void warn(std::string_view message) {
 
 std::wstring wideName(std::string_view identifier, std::string_view suffix) {
   // The identifier is fixed at build time and plain ASCII.
-  return windows_text::toWide(std::string(identifier).append(suffix)).value_or(std::wstring());
+  return text::toWide(std::string(identifier).append(suffix)).value_or(std::wstring());
 }
 
 }  // namespace
@@ -82,7 +82,7 @@ si::Role WindowsInstanceGuard::claim(std::string_view identifier, const si::Hand
   HANDLE mutex = CreateMutexW(nullptr, TRUE, mutexName.c_str());
   const DWORD created = GetLastError();
   if (!mutex) {
-    warn("cannot create the mutex: " + windows_text::windowsErrorText(created));
+    warn("cannot create the mutex: " + text::windowsErrorText(created));
     return si::Role::Running;
   }
   if (created == ERROR_ALREADY_EXISTS) {
@@ -93,7 +93,7 @@ si::Role WindowsInstanceGuard::claim(std::string_view identifier, const si::Hand
   }
   mutex_ = mutex;
   if (!createWindow(identifier)) {
-    warn("cannot create the message window: " + windows_text::windowsErrorText(GetLastError()));
+    warn("cannot create the message window: " + text::windowsErrorText(GetLastError()));
   }
   return si::Role::Running;
 }
@@ -126,13 +126,12 @@ si::Handover currentHandover() {
     std::wstring directory(size, L'\0');
     const DWORD written = GetCurrentDirectoryW(size, directory.data());
     directory.resize(written < size ? written : 0);
-    handover.workingDirectory = windows_text::toUtf8(directory);
+    handover.workingDirectory = text::toUtf8(directory);
   }
   int count = 0;
   wchar_t** arguments = CommandLineToArgvW(GetCommandLineW(), &count);
   if (arguments) {
-    for (int i = 0; i < count; ++i)
-      handover.arguments.push_back(windows_text::toUtf8(arguments[i]));
+    for (int i = 0; i < count; ++i) handover.arguments.push_back(text::toUtf8(arguments[i]));
     LocalFree(static_cast<HLOCAL>(arguments));
   }
   return handover;
@@ -163,4 +162,4 @@ bool handOver(std::string_view identifier, std::uint32_t kind, std::string_view 
                              static_cast<UINT>(timeoutMs.count()), &answer) != 0;
 }
 
-}  // namespace sevaro::platform::windows_instance
+}  // namespace sevaro::platform::windows::instance

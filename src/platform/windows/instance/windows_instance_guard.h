@@ -7,7 +7,7 @@
 
 #include "single_instance/handover.h"
 
-namespace sevaro::platform::windows_instance {
+namespace sevaro::platform::windows::instance {
 
 // The message window's class: the application identifier with this suffix (its
 // title takes single_instance::kEndpointSuffix, the mutex kLockSuffix).
@@ -56,4 +56,4 @@ single_instance::Handover currentHandover();
 // window was found or the send failed or timed out.
 bool handOver(std::string_view identifier, std::uint32_t kind, std::string_view payload);
 
-}  // namespace sevaro::platform::windows_instance
+}  // namespace sevaro::platform::windows::instance

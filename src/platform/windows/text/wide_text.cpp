@@ -1,11 +1,11 @@
-#include "platform/windows_text/wide_text.h"
+#include "platform/windows/text/wide_text.h"
 
 #include <windows.h>
 
 #include <climits>
 #include <span>
 
-namespace sevaro::platform::windows_text {
+namespace sevaro::platform::windows::text {
 
 std::optional<std::wstring> toWide(std::string_view utf8) {
   if (utf8.empty()) return std::wstring();
@@ -66,4 +66,4 @@ std::string windowsErrorText(std::uint32_t code, const wchar_t* module) {
   return text;
 }
 
-}  // namespace sevaro::platform::windows_text
+}  // namespace sevaro::platform::windows::text

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace sevaro::platform::windows_text {
+namespace sevaro::platform::windows::text {
 
 // UTF-8 to the UTF-16 of the W functions; nothing when `utf8` is not valid UTF-8.
 std::optional<std::wstring> toWide(std::string_view utf8);
@@ -19,4 +19,4 @@ std::string toUtf8(std::wstring_view wide);
 // whose message table holds the code (WinHTTP's errors live in winhttp.dll).
 std::string windowsErrorText(std::uint32_t code, const wchar_t* module = nullptr);
 
-}  // namespace sevaro::platform::windows_text
+}  // namespace sevaro::platform::windows::text

@@ -1,4 +1,4 @@
-#include "platform/windows_tray/windows_tray.h"
+#include "platform/windows/tray_icon/windows_tray.h"
 
 #include <windows.h>
 // Declared on the types of <windows.h>.
@@ -8,10 +8,10 @@
 #include <iostream>
 #include <optional>
 
-#include "platform/win32/window_owner.h"
-#include "platform/windows_text/wide_text.h"
+#include "platform/windows/text/wide_text.h"
+#include "platform/windows/win32/window_owner.h"
 
-namespace sevaro::platform::windows_tray {
+namespace sevaro::platform::windows::tray_icon {
 
 namespace {
 
@@ -136,14 +136,14 @@ WindowsTray::WindowsTray(Key, tray::IconEvents& events) : events_(events) {}
 std::expected<std::unique_ptr<WindowsTray>, std::string> WindowsTray::create(
     const tray::IconConfig& config, tray::IconEvents& events, PngImages images) {
   auto tray = std::make_unique<WindowsTray>(Key(), events);
-  const std::wstring tooltip = windows_text::toWide(config.tooltip).value_or(std::wstring());
+  const std::wstring tooltip = text::toWide(config.tooltip).value_or(std::wstring());
   // The area shows at most 127 characters.
   tray->tooltip_ = tooltip.substr(0, std::size(NOTIFYICONDATAW{}.szTip) - 1);
   for (const tray::MenuItem& item : config.menu) tray->itemIds_.emplace_back(item.id);
 
   HINSTANCE instance = GetModuleHandleW(nullptr);
   const std::wstring className =
-      windows_text::toWide(std::string(config.id).append("-tray")).value_or(L"tray");
+      text::toWide(std::string(config.id).append("-tray")).value_or(L"tray");
   WNDCLASSEXW windowClass{};
   windowClass.cbSize = sizeof(windowClass);
   windowClass.lpfnWndProc = &TrayWindow::procedure;
@@ -151,16 +151,16 @@ std::expected<std::unique_ptr<WindowsTray>, std::string> WindowsTray::create(
   windowClass.lpszClassName = className.c_str();
   if (!RegisterClassExW(&windowClass) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
     return std::unexpected("cannot register the tray window class: " +
-                           windows_text::windowsErrorText(GetLastError()));
+                           text::windowsErrorText(GetLastError()));
   }
   // A hidden top-level window rather than a message-only one: only top-level
   // windows hear that Explorer has started again.
-  const std::wstring title = windows_text::toWide(config.title).value_or(std::wstring());
+  const std::wstring title = text::toWide(config.title).value_or(std::wstring());
   HWND window = CreateWindowExW(0, className.c_str(), title.c_str(), WS_POPUP, 0, 0, 0, 0, nullptr,
                                 nullptr, instance, tray.get());
   if (!window) {
     return std::unexpected("cannot create the tray window: " +
-                           windows_text::windowsErrorText(GetLastError()));
+                           text::windowsErrorText(GetLastError()));
   }
   tray->window_ = window;
   tray->taskbarCreated_ = RegisterWindowMessageW(L"TaskbarCreated");
@@ -168,15 +168,15 @@ std::expected<std::unique_ptr<WindowsTray>, std::string> WindowsTray::create(
   HMENU menu = CreatePopupMenu();
   if (!menu) {
     return std::unexpected("cannot create the tray menu: " +
-                           windows_text::windowsErrorText(GetLastError()));
+                           text::windowsErrorText(GetLastError()));
   }
   tray->menu_ = menu;
   UINT command = kFirstMenuCommand;
   for (const tray::MenuItem& item : config.menu) {
-    const std::wstring text = windows_text::toWide(item.text).value_or(std::wstring());
+    const std::wstring text = text::toWide(item.text).value_or(std::wstring());
     if (!AppendMenuW(menu, MF_STRING, command++, text.c_str())) {
       return std::unexpected("cannot fill the tray menu: " +
-                             windows_text::windowsErrorText(GetLastError()));
+                             text::windowsErrorText(GetLastError()));
     }
   }
 
@@ -231,4 +231,4 @@ void WindowsTray::openMenu(int x, int y) {
   PostMessageW(window, WM_NULL, 0, 0);
 }
 
-}  // namespace sevaro::platform::windows_tray
+}  // namespace sevaro::platform::windows::tray_icon

@@ -8,7 +8,7 @@
 
 #include "tray/tray.h"
 
-namespace sevaro::platform::windows_tray {
+namespace sevaro::platform::windows::tray_icon {
 
 // What the icon's own window gets from the notification area (WM_APP + 1), and
 // the command id of the menu's first item (the others follow in order).
@@ -66,4 +66,4 @@ class WindowsTray {
   bool saidNoArea_ = false;
 };
 
-}  // namespace sevaro::platform::windows_tray
+}  // namespace sevaro::platform::windows::tray_icon

@@ -1,4 +1,4 @@
-#include "platform/windows_update/shell_installer.h"
+#include "platform/windows/update/shell_installer.h"
 
 #include <windows.h>
 // The other Windows headers build on this one.
@@ -7,10 +7,10 @@
 
 #include <optional>
 
-#include "platform/windows_text/wide_text.h"
+#include "platform/windows/text/wide_text.h"
 #include "updater/package.h"
 
-namespace sevaro::platform::windows_update {
+namespace sevaro::platform::windows::update {
 namespace {
 
 std::optional<std::string> environmentVariable(const wchar_t* name) {
@@ -20,7 +20,7 @@ std::optional<std::string> environmentVariable(const wchar_t* name) {
   const DWORD length = GetEnvironmentVariableW(name, value.data(), size);
   if (length == 0 || length >= size) return std::nullopt;
   value.resize(length);
-  return windows_text::toUtf8(value);
+  return text::toUtf8(value);
 }
 
 }  // namespace
@@ -28,8 +28,8 @@ std::optional<std::string> environmentVariable(const wchar_t* name) {
 std::expected<void, std::string> shellOpen(const updater::Command& command) {
   // The shell may hand the start to COM-based extensions on this thread.
   const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
-  const std::wstring file = windows_text::toWideReplacing(command.program);
-  const std::wstring parameters = windows_text::toWideReplacing(command.parameters);
+  const std::wstring file = text::toWideReplacing(command.program);
+  const std::wstring parameters = text::toWideReplacing(command.parameters);
   SHELLEXECUTEINFOW info{};
   info.cbSize = sizeof(info);
   info.fMask = SEE_MASK_NOASYNC | SEE_MASK_FLAG_NO_UI;
@@ -40,7 +40,7 @@ std::expected<void, std::string> shellOpen(const updater::Command& command) {
   const bool started = ShellExecuteExW(&info) != FALSE;
   const DWORD error = GetLastError();
   if (SUCCEEDED(com)) CoUninitialize();
-  if (!started) return std::unexpected(windows_text::windowsErrorText(error));
+  if (!started) return std::unexpected(text::windowsErrorText(error));
   return {};
 }
 
@@ -56,7 +56,7 @@ std::expected<updater::InstallOutcome, updater::Error> ShellInstaller::install(
   auto prepared = updater::prepareWindowsInstaller(package, tempRoot_, updater::kMaxPackageBytes);
   if (!prepared) return std::unexpected(prepared.error());
 
-  const std::string path = windows_text::toUtf8(prepared->path.wstring());
+  const std::string path = text::toUtf8(prepared->path.wstring());
   updater::Command command;
   if (prepared->kind == updater::InstallerKind::MsiPackage) {
     command = updater::msiexecCommand(environmentVariable(L"SYSTEMROOT"), path, mode_, arguments_);
@@ -73,4 +73,4 @@ std::expected<updater::InstallOutcome, updater::Error> ShellInstaller::install(
   return updater::InstallOutcome{updater::InstallOutcome::Next::Exit, {}};
 }
 
-}  // namespace sevaro::platform::windows_update
+}  // namespace sevaro::platform::windows::update

@@ -15,7 +15,7 @@
 #include "updater/installer.h"
 #include "updater/windows_installer.h"
 
-namespace sevaro::platform::windows_update {
+namespace sevaro::platform::windows::update {
 
 // Starts `command` through the Windows shell ("open" verb, shown normally)
 // without waiting for it; the error names the Windows error.
@@ -47,4 +47,4 @@ class ShellInstaller : public updater::Installer {
   Launcher launch_;
 };
 
-}  // namespace sevaro::platform::windows_update
+}  // namespace sevaro::platform::windows::update

@@ -1,4 +1,4 @@
-#include "platform/windows_update/update_target.h"
+#include "platform/windows/update/update_target.h"
 
 #include <windows.h>
 // The other Windows headers build on this one.
@@ -6,9 +6,9 @@
 
 #include <system_error>
 
-#include "platform/windows_text/wide_text.h"
+#include "platform/windows/text/wide_text.h"
 
-namespace sevaro::platform::windows_update {
+namespace sevaro::platform::windows::update {
 
 std::expected<std::filesystem::path, std::string> runningExecutable() {
   std::wstring path(MAX_PATH, L'\0');
@@ -16,7 +16,7 @@ std::expected<std::filesystem::path, std::string> runningExecutable() {
     const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
     if (length == 0) {
       return std::unexpected("cannot find the running program: " +
-                             windows_text::windowsErrorText(GetLastError()));
+                             text::windowsErrorText(GetLastError()));
     }
     if (length < path.size()) {
       path.resize(length);
@@ -31,7 +31,7 @@ std::vector<std::string> programArguments() {
   wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &count);
   std::vector<std::string> arguments;
   if (argv == nullptr) return arguments;
-  for (int i = 1; i < count; ++i) arguments.push_back(windows_text::toUtf8(argv[i]));
+  for (int i = 1; i < count; ++i) arguments.push_back(text::toUtf8(argv[i]));
   LocalFree(static_cast<void*>(argv));
   return arguments;
 }
@@ -47,4 +47,4 @@ updater::Target updateTarget(const std::filesystem::path& executable) {
   return {"windows", "x86_64", bundleTypeOf(executable.parent_path())};
 }
 
-}  // namespace sevaro::platform::windows_update
+}  // namespace sevaro::platform::windows::update

@@ -10,7 +10,7 @@
 
 #include "updater/target.h"
 
-namespace sevaro::platform::windows_update {
+namespace sevaro::platform::windows::update {
 
 // The installer kind of a copy installed by our NSIS setup program.
 inline constexpr std::string_view kNsisBundleType = "nsis";
@@ -32,4 +32,4 @@ std::string bundleTypeOf(const std::filesystem::path& programFolder);
 // of the folder of `executable`.
 updater::Target updateTarget(const std::filesystem::path& executable);
 
-}  // namespace sevaro::platform::windows_update
+}  // namespace sevaro::platform::windows::update

@@ -1,4 +1,4 @@
-#include "platform/windows_update/winhttp_client.h"
+#include "platform/windows/update/winhttp_client.h"
 
 #include <windows.h>
 // The other Windows headers build on this one.
@@ -11,9 +11,9 @@
 #include <optional>
 #include <vector>
 
-#include "platform/windows_text/wide_text.h"
+#include "platform/windows/text/wide_text.h"
 
-namespace sevaro::platform::windows_update {
+namespace sevaro::platform::windows::update {
 namespace {
 
 using updater::TransferError;
@@ -32,9 +32,9 @@ struct HandleCloser {
 using Handle = std::unique_ptr<void, HandleCloser>;
 
 std::unexpected<TransferError> networkError(std::string_view step, DWORD code) {
-  return std::unexpected(TransferError{
-      TransferFailure::Network,
-      std::string(step) + ": " + windows_text::windowsErrorText(code, L"winhttp.dll")});
+  return std::unexpected(
+      TransferError{TransferFailure::Network,
+                    std::string(step) + ": " + text::windowsErrorText(code, L"winhttp.dll")});
 }
 
 struct Address {
@@ -51,14 +51,14 @@ std::expected<Address, TransferError> parseHttpsAddress(const std::wstring& url)
   parts.dwUrlPathLength = static_cast<DWORD>(-1);
   parts.dwExtraInfoLength = static_cast<DWORD>(-1);
   if (!WinHttpCrackUrl(url.c_str(), static_cast<DWORD>(url.size()), 0, &parts)) {
-    return std::unexpected(
-        TransferError{TransferFailure::Network,
-                      "not a usable address: " + windows_text::toUtf8(url) + " (" +
-                          windows_text::windowsErrorText(GetLastError(), L"winhttp.dll") + ")"});
+    return std::unexpected(TransferError{
+        TransferFailure::Network, "not a usable address: " + text::toUtf8(url) + " (" +
+                                      text::windowsErrorText(GetLastError(), L"winhttp.dll") +
+                                      ")"});
   }
   if (parts.nScheme != INTERNET_SCHEME_HTTPS) {
-    return std::unexpected(TransferError{
-        TransferFailure::Network, "refused a non-HTTPS address: " + windows_text::toUtf8(url)});
+    return std::unexpected(TransferError{TransferFailure::Network,
+                                         "refused a non-HTTPS address: " + text::toUtf8(url)});
   }
   Address address;
   address.host.assign(parts.lpszHostName, parts.dwHostNameLength);
@@ -213,16 +213,15 @@ std::expected<void, TransferError> WinHttpClient::get(const updater::HttpsReques
     return std::unexpected(TransferError{TransferFailure::Aborted, "stopped by its receiver"});
   };
 
-  Handle session(WinHttpOpen(windows_text::toWideReplacing(request.userAgent).c_str(),
+  Handle session(WinHttpOpen(text::toWideReplacing(request.userAgent).c_str(),
                              WINHTTP_ACCESS_TYPE_DEFAULT_PROXY, WINHTTP_NO_PROXY_NAME,
                              WINHTTP_NO_PROXY_BYPASS, WINHTTP_FLAG_ASYNC));
   if (!session) return networkError("opening WinHTTP", GetLastError());
   WinHttpSetTimeouts(session.get(), kResolveTimeoutMs, kConnectTimeoutMs, kStallTimeoutMs,
                      kStallTimeoutMs);
-  const std::wstring headers =
-      L"Accept: " + windows_text::toWideReplacing(request.accept) + L"\r\n";
+  const std::wstring headers = L"Accept: " + text::toWideReplacing(request.accept) + L"\r\n";
 
-  std::wstring url = windows_text::toWideReplacing(request.url);
+  std::wstring url = text::toWideReplacing(request.url);
   for (int hop = 0;; ++hop) {
     auto address = parseHttpsAddress(url);
     if (!address) return std::unexpected(address.error());
@@ -284,7 +283,7 @@ std::expected<void, TransferError> WinHttpClient::get(const updater::HttpsReques
     updater::ResponseHead head;
     head.status = static_cast<int>(status);
     if (const auto length = queryHeader(handle, WINHTTP_QUERY_CONTENT_LENGTH)) {
-      const std::string digits = windows_text::toUtf8(*length);
+      const std::string digits = text::toUtf8(*length);
       std::uint64_t value = 0;
       const auto [end, error] =
           std::from_chars(digits.data(), digits.data() + digits.size(), value);
@@ -311,4 +310,4 @@ std::expected<void, TransferError> WinHttpClient::get(const updater::HttpsReques
   }
 }
 
-}  // namespace sevaro::platform::windows_update
+}  // namespace sevaro::platform::windows::update

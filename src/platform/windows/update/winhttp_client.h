@@ -2,7 +2,7 @@
 
 #include "updater/https_client.h"
 
-namespace sevaro::platform::windows_update {
+namespace sevaro::platform::windows::update {
 
 // HTTPS GET over WinHTTP, blocking its caller while WinHTTP works
 // asynchronously. Redirects are followed here rather than by WinHTTP, so that
@@ -18,4 +18,4 @@ class WinHttpClient : public updater::HttpsClient {
                                                   std::stop_token stop) override;
 };
 
-}  // namespace sevaro::platform::windows_update
+}  // namespace sevaro::platform::windows::update

@@ -11,7 +11,7 @@
 #include <type_traits>
 #include <utility>
 
-namespace sevaro::platform::webview2 {
+namespace sevaro::platform::windows::webview2 {
 
 inline bool sameIid(REFIID a, const GUID& b) { return std::memcmp(&a, &b, sizeof(GUID)) == 0; }
 
@@ -128,4 +128,4 @@ ComPtr<Interface> makeHandler(Callable callable) {
   return ComPtr<Interface>::adopt(new Handler<Interface, Callable>(std::move(callable)));
 }
 
-}  // namespace sevaro::platform::webview2
+}  // namespace sevaro::platform::windows::webview2

@@ -1,11 +1,11 @@
-#include "platform/webview2/environment_options.h"
+#include "platform/windows/webview2/environment_options.h"
 
 #include <atomic>
 #include <vector>
 
-#include "platform/webview2/text.h"
+#include "platform/windows/webview2/text.h"
 
-namespace sevaro::platform::webview2 {
+namespace sevaro::platform::windows::webview2 {
 
 namespace {
 
@@ -184,4 +184,4 @@ ComPtr<ICoreWebView2EnvironmentOptions> makeEnvironmentOptions(EnvironmentSettin
       new EnvironmentOptions(std::move(settings)));
 }
 
-}  // namespace sevaro::platform::webview2
+}  // namespace sevaro::platform::windows::webview2

@@ -7,10 +7,10 @@
 #include <optional>
 #include <string>
 
-#include "platform/webview2/com.h"
-#include "platform/webview2/webview2_interfaces.h"
+#include "platform/windows/webview2/com.h"
+#include "platform/windows/webview2/webview2_interfaces.h"
 
-namespace sevaro::platform::webview2 {
+namespace sevaro::platform::windows::webview2 {
 
 struct EnvironmentSettings {
   // The runtime checks that this is a version it can serve: the one found.
@@ -23,4 +23,4 @@ struct EnvironmentSettings {
 // A new options object (one reference) for createEnvironment.
 ComPtr<ICoreWebView2EnvironmentOptions> makeEnvironmentOptions(EnvironmentSettings settings);
 
-}  // namespace sevaro::platform::webview2
+}  // namespace sevaro::platform::windows::webview2

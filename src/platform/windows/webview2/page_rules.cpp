@@ -1,11 +1,11 @@
-#include "platform/webview2/page_rules.h"
+#include "platform/windows/webview2/page_rules.h"
 
 #include <cctype>
 
 #include "bridge/json.h"
 #include "bridge/page_scripts.h"
 
-namespace sevaro::platform::webview2 {
+namespace sevaro::platform::windows::webview2 {
 
 extern const std::string_view kBridgeTransportScript;
 
@@ -143,4 +143,4 @@ std::vector<std::string> documentScripts(const app::PageConfig& page) {
   return scripts;
 }
 
-}  // namespace sevaro::platform::webview2
+}  // namespace sevaro::platform::windows::webview2

@@ -14,7 +14,7 @@
 #include "assets/asset_server.h"
 #include "bridge/dispatcher.h"
 
-namespace sevaro::platform::webview2 {
+namespace sevaro::platform::windows::webview2 {
 
 // The asset path ("/", "/assets/app.js") of a request to `appOrigin`, without
 // query or fragment; nullopt for any other origin.
@@ -54,4 +54,4 @@ std::string_view reasonPhrase(int status);
 // the page comes from elsewhere, the page bridge, drag regions, the transport.
 std::vector<std::string> documentScripts(const app::PageConfig& page);
 
-}  // namespace sevaro::platform::webview2
+}  // namespace sevaro::platform::windows::webview2

@@ -1,4 +1,4 @@
-#include "platform/webview2/runtime_loader.h"
+#include "platform/windows/webview2/runtime_loader.h"
 
 #include <array>
 #include <bit>
@@ -6,10 +6,10 @@
 #include <filesystem>
 
 #include "app/identity.h"
-#include "platform/webview2/text.h"
-#include "platform/windows_text/wide_text.h"
+#include "platform/windows/text/wide_text.h"
+#include "platform/windows/webview2/text.h"
 
-namespace sevaro::platform::webview2 {
+namespace sevaro::platform::windows::webview2 {
 
 namespace {
 
@@ -159,13 +159,13 @@ std::expected<void, std::string> createEnvironment(
   // never from ours. It stays loaded: the environment lives as long as the process.
   HMODULE dll = LoadLibraryExW(runtime.clientDll.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
   if (!dll) {
-    return std::unexpected("WebView2: cannot load " + windows_text::toUtf8(runtime.clientDll) +
-                           ": " + windows_text::windowsErrorText(GetLastError()));
+    return std::unexpected("WebView2: cannot load " + text::toUtf8(runtime.clientDll) + ": " +
+                           text::windowsErrorText(GetLastError()));
   }
   const auto create =
       std::bit_cast<CreateEnvironmentExport>(GetProcAddress(dll, kCreateEnvironmentExport));
   if (!create) {
-    return std::unexpected("WebView2: " + windows_text::toUtf8(runtime.clientDll) + " has no " +
+    return std::unexpected("WebView2: " + text::toUtf8(runtime.clientDll) + " has no " +
                            kCreateEnvironmentExport);
   }
   const HRESULT result =
@@ -174,4 +174,4 @@ std::expected<void, std::string> createEnvironment(
   return {};
 }
 
-}  // namespace sevaro::platform::webview2
+}  // namespace sevaro::platform::windows::webview2

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/webview2/webview2_interfaces.h"
+#include "platform/windows/webview2/webview2_interfaces.h"
 
-namespace sevaro::platform::webview2 {
+namespace sevaro::platform::windows::webview2 {
 
 // The runtime's release channels, most stable first.
 enum class Channel { Stable, Beta, Dev, Canary };
@@ -60,4 +60,4 @@ std::expected<void, std::string> createEnvironment(
     const InstalledRuntime& runtime, const std::wstring& userDataFolder, IUnknown* options,
     ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* completed);
 
-}  // namespace sevaro::platform::webview2
+}  // namespace sevaro::platform::windows::webview2

@@ -1,13 +1,13 @@
-#include "platform/webview2/text.h"
+#include "platform/windows/webview2/text.h"
 
 #include <objbase.h>
 
 #include <cstdio>
 #include <cwchar>
 
-#include "platform/windows_text/wide_text.h"
+#include "platform/windows/text/wide_text.h"
 
-namespace sevaro::platform::webview2 {
+namespace sevaro::platform::windows::webview2 {
 
 void wipe(std::wstring& text) {
   SecureZeroMemory(text.data(), text.size() * sizeof(wchar_t));
@@ -22,7 +22,7 @@ void wipe(std::string& text) {
 std::string takeString(LPWSTR text) {
   if (!text) return {};
   const std::size_t length = std::wcslen(text);
-  std::string out = windows_text::toUtf8({text, length});
+  std::string out = text::toUtf8({text, length});
   SecureZeroMemory(text, length * sizeof(wchar_t));
   CoTaskMemFree(text);
   return out;
@@ -42,4 +42,4 @@ std::string hresultMessage(HRESULT result) {
   return std::string(code);
 }
 
-}  // namespace sevaro::platform::webview2
+}  // namespace sevaro::platform::windows::webview2

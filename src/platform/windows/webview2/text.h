@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace sevaro::platform::webview2 {
+namespace sevaro::platform::windows::webview2 {
 
 // Overwrites the characters before the string is released: it may carry a secret.
 void wipe(std::wstring& text);
@@ -21,4 +21,4 @@ LPWSTR coTaskCopy(std::wstring_view text);
 
 std::string hresultMessage(HRESULT result);
 
-}  // namespace sevaro::platform::webview2
+}  // namespace sevaro::platform::windows::webview2

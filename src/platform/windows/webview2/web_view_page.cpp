@@ -1,4 +1,4 @@
-#include "platform/webview2/web_view_page.h"
+#include "platform/windows/webview2/web_view_page.h"
 
 #include <shellapi.h>
 #include <shlobj.h>
@@ -8,13 +8,13 @@
 #include <utility>
 #include <vector>
 
-#include "platform/webview2/com.h"
-#include "platform/webview2/environment_options.h"
-#include "platform/webview2/page_rules.h"
-#include "platform/webview2/text.h"
-#include "platform/windows_text/wide_text.h"
+#include "platform/windows/text/wide_text.h"
+#include "platform/windows/webview2/com.h"
+#include "platform/windows/webview2/environment_options.h"
+#include "platform/windows/webview2/page_rules.h"
+#include "platform/windows/webview2/text.h"
 
-namespace sevaro::platform::webview2 {
+namespace sevaro::platform::windows::webview2 {
 
 namespace {
 
@@ -33,7 +33,7 @@ std::string failure(std::string_view step, HRESULT result) {
 }
 
 void openInBrowser(const std::string& uri) {
-  const std::wstring target = windows_text::toWideReplacing(uri);
+  const std::wstring target = text::toWideReplacing(uri);
   // Failure only means the link stays unopened, as when no browser is set.
   (void)ShellExecuteW(nullptr, L"open", target.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
 }
@@ -58,7 +58,7 @@ std::expected<std::wstring, std::string> userDataFolder(std::string_view identif
     return std::unexpected("the local application data folder is unknown (" +
                            hresultMessage(result) + ")");
   }
-  std::wstring folder = std::wstring(base) + L"\\" + windows_text::toWideReplacing(identifier);
+  std::wstring folder = std::wstring(base) + L"\\" + text::toWideReplacing(identifier);
   CoTaskMemFree(base);
   return folder;
 }
@@ -138,7 +138,7 @@ struct WebViewPage::State : std::enable_shared_from_this<State> {
     const auto scripts = documentScripts(page);
     scriptsPending = scripts.size();
     for (const auto& script : scripts) {
-      const std::wstring source = windows_text::toWideReplacing(script);
+      const std::wstring source = text::toWideReplacing(script);
       const HRESULT added = view->AddScriptToExecuteOnDocumentCreated(
           source.c_str(), handler<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler>(
                               &State::onScriptAdded)
@@ -223,7 +223,7 @@ struct WebViewPage::State : std::enable_shared_from_this<State> {
     // Pages of the app's own scheme come from the embedded assets; a page from
     // the development server is loaded as it is.
     if (customSchemeOf(page.appOrigin)) {
-      const std::wstring filter = windows_text::toWideReplacing(resourceFilterOf(page.appOrigin));
+      const std::wstring filter = text::toWideReplacing(resourceFilterOf(page.appOrigin));
       if (const HRESULT added =
               view->AddWebResourceRequestedFilter(filter.c_str(), kWebResourceContextAll);
           FAILED(added)) {
@@ -255,7 +255,7 @@ struct WebViewPage::State : std::enable_shared_from_this<State> {
     if (scriptsPending == 0) return S_OK;
     --scriptsPending;
     if (scriptsPending > 0) return S_OK;
-    const std::wstring start = windows_text::toWideReplacing(page.startUrl);
+    const std::wstring start = text::toWideReplacing(page.startUrl);
     if (const HRESULT navigated = view->Navigate(start.c_str()); FAILED(navigated)) {
       finish(std::unexpected(failure("loading the page", navigated)));
       return S_OK;
@@ -319,7 +319,7 @@ struct WebViewPage::State : std::enable_shared_from_this<State> {
       std::string text = replyMessage(id, reply);
       wipe(reply);
       if (const auto self = weak.lock(); self && self->view) {
-        std::wstring posted = windows_text::toWideReplacing(text);
+        std::wstring posted = text::toWideReplacing(text);
         (void)self->view->PostWebMessageAsString(posted.c_str());
         wipe(posted);
       }
@@ -350,8 +350,8 @@ struct WebViewPage::State : std::enable_shared_from_this<State> {
         SHCreateMemStream(reinterpret_cast<const BYTE*>(response.body.data()),
                           static_cast<UINT>(response.body.size())));
     if (!content) return E_OUTOFMEMORY;
-    const std::wstring reason = windows_text::toWideReplacing(reasonPhrase(response.status));
-    const std::wstring headers = windows_text::toWideReplacing(headerBlock(response));
+    const std::wstring reason = text::toWideReplacing(reasonPhrase(response.status));
+    const std::wstring headers = text::toWideReplacing(headerBlock(response));
     ComPtr<ICoreWebView2WebResourceResponse> answer;
     const HRESULT made = environment->CreateWebResourceResponse(
         content.get(), response.status, reason.c_str(), headers.c_str(), answer.put());
@@ -381,7 +381,7 @@ void WebViewPage::start(const InstalledRuntime& runtime, const std::wstring& dat
   EnvironmentSettings settings;
   settings.targetVersion = runtime.version;
   if (auto scheme = customSchemeOf(state_->page.appOrigin))
-    settings.customScheme = windows_text::toWideReplacing(*scheme);
+    settings.customScheme = text::toWideReplacing(*scheme);
   const auto options = makeEnvironmentOptions(std::move(settings));
   const auto completed =
       state_->handler<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>(
@@ -407,7 +407,7 @@ void WebViewPage::parentMoved() {
 
 void WebViewPage::deliverEvent(const std::string& message) {
   if (!state_->view) return;
-  const std::wstring posted = windows_text::toWideReplacing(eventMessage(message));
+  const std::wstring posted = text::toWideReplacing(eventMessage(message));
   (void)state_->view->PostWebMessageAsString(posted.c_str());
 }
 
@@ -415,4 +415,4 @@ std::string WebViewPage::pageUri() const { return state_->currentUri(); }
 
 bool WebViewPage::ready() const { return state_->finished && state_->view; }
 
-}  // namespace sevaro::platform::webview2
+}  // namespace sevaro::platform::windows::webview2

@@ -12,10 +12,10 @@
 #include <string>
 
 #include "app/platform.h"
-#include "platform/webview2/runtime_loader.h"
-#include "platform/webview2/webview2_interfaces.h"
+#include "platform/windows/webview2/runtime_loader.h"
+#include "platform/windows/webview2/webview2_interfaces.h"
 
-namespace sevaro::platform::webview2 {
+namespace sevaro::platform::windows::webview2 {
 
 // %LOCALAPPDATA%\<identifier>, where the web view keeps its profile.
 std::expected<std::wstring, std::string> userDataFolder(std::string_view identifier);
@@ -53,4 +53,4 @@ class WebViewPage {
   std::shared_ptr<State> state_;
 };
 
-}  // namespace sevaro::platform::webview2
+}  // namespace sevaro::platform::windows::webview2

@@ -13,7 +13,7 @@
 
 #include <cstdint>
 
-namespace sevaro::platform::webview2 {
+namespace sevaro::platform::windows::webview2 {
 
 struct EventRegistrationToken {
   std::int64_t value = 0;
@@ -346,4 +346,4 @@ struct ICoreWebView2EnvironmentOptions4 : IUnknown {
       UINT32 count, ICoreWebView2CustomSchemeRegistration** registrations) = 0;
 };
 
-}  // namespace sevaro::platform::webview2
+}  // namespace sevaro::platform::windows::webview2

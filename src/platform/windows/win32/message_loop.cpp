@@ -1,8 +1,8 @@
-#include "platform/win32/message_loop.h"
+#include "platform/windows/win32/message_loop.h"
 
-#include "platform/win32/window_owner.h"
+#include "platform/windows/win32/window_owner.h"
 
-namespace sevaro::platform::win32 {
+namespace sevaro::platform::windows::win32 {
 
 namespace {
 
@@ -91,4 +91,4 @@ LRESULT CALLBACK MessageLoop::windowProc(HWND window, UINT message, WPARAM wPara
   return DefWindowProcW(window, message, wParam, lParam);
 }
 
-}  // namespace sevaro::platform::win32
+}  // namespace sevaro::platform::windows::win32

@@ -6,7 +6,7 @@
 #include <functional>
 #include <mutex>
 
-namespace sevaro::platform::win32 {
+namespace sevaro::platform::windows::win32 {
 
 // The thread's Win32 message loop with a queue of tasks that any thread may
 // post: a message-only window wakes the loop, which runs them in order.
@@ -37,4 +37,4 @@ class MessageLoop {
   bool quitRequested_ = false;
 };
 
-}  // namespace sevaro::platform::win32
+}  // namespace sevaro::platform::windows::win32

@@ -1,4 +1,4 @@
-#include "platform/win32/win32_main_window.h"
+#include "platform/windows/win32/win32_main_window.h"
 
 #include <dwmapi.h>
 #include <windowsx.h>
@@ -6,16 +6,16 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/win32/window_owner.h"
-#include "platform/windows_text/wide_text.h"
+#include "platform/windows/text/wide_text.h"
+#include "platform/windows/win32/window_owner.h"
 
-namespace sevaro::platform::win32 {
+namespace sevaro::platform::windows::win32 {
 
 namespace {
 
-using windows_text::toUtf8;
-using windows_text::toWide;
-using windows_text::windowsErrorText;
+using text::toUtf8;
+using text::toWide;
+using text::windowsErrorText;
 
 constexpr wchar_t kClassName[] = L"SevaroMainWindow";
 constexpr double kBaseDpi = 96.0;
@@ -381,4 +381,4 @@ LRESULT Win32MainWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
   return DefWindowProcW(window_, message, wParam, lParam);
 }
 
-}  // namespace sevaro::platform::win32
+}  // namespace sevaro::platform::windows::win32

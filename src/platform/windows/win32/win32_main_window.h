@@ -9,7 +9,7 @@
 #include "app/window.h"
 #include "app/window_config.h"
 
-namespace sevaro::platform::win32 {
+namespace sevaro::platform::windows::win32 {
 
 // What fills the main window: the web view.
 class WindowContent {
@@ -95,4 +95,4 @@ class Win32MainWindow : public app::Window {
   app::LogicalSize lastSize_;
 };
 
-}  // namespace sevaro::platform::win32
+}  // namespace sevaro::platform::windows::win32

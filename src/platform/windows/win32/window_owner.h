@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-namespace sevaro::platform::win32 {
+namespace sevaro::platform::windows::win32 {
 
 // The object a window procedure serves: given to CreateWindowExW as the
 // creation parameter and kept in the window's user data from WM_NCCREATE to
@@ -22,4 +22,4 @@ Owner* windowOwner(HWND window, UINT message, LPARAM lParam) {
   return owner;
 }
 
-}  // namespace sevaro::platform::win32
+}  // namespace sevaro::platform::windows::win32
