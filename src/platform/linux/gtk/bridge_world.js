@@ -2,7 +2,7 @@
 // page's calls to the host and hands host events back, for the app's main frame only.
 (() => {
   'use strict';
-  const appOrigin = '@APP_ORIGIN@';
+  const appOrigin = @APP_ORIGIN@;
   if (window.top !== window || location.origin !== appOrigin) return;
   const handler = window.webkit.messageHandlers.sevaro;
 

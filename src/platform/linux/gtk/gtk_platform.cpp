@@ -210,9 +210,7 @@ std::expected<void, std::string> GtkPlatform::createTrayIcon(const tray::IconCon
 }
 
 app::Window* GtkPlatform::findWindow(std::string_view label) {
-  if (mainWindow_ && mainWindow_->exists() && mainWindow_->label() == label)
-    return mainWindow_.get();
-  return nullptr;
+  return app::findMainWindow(mainWindow_.get(), label);
 }
 
 }  // namespace sevaro::platform::linux_os::gtk

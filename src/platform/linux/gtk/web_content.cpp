@@ -24,23 +24,6 @@ constexpr std::array<const char*, 2> kPreferredLanguages{"zh-CN", nullptr};
 // and the page loads as fast; the UI draws nothing that needs a GPU.
 constexpr auto kAccelerationPolicy = WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER;
 
-std::string replaceAll(std::string text, std::string_view from, std::string_view to) {
-  for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
-    text.replace(at, from.size(), to);
-  }
-  return text;
-}
-
-// A JavaScript string literal for `text`.
-std::string jsString(std::string_view text) {
-  std::string out = "'";
-  for (char c : text) {
-    if (c == '\'' || c == '\\') out += '\\';
-    out += c;
-  }
-  return out + "'";
-}
-
 // `world` nullptr is the page's own world.
 void addUserScript(WebKitUserContentManager* manager, const std::string& source, const char* world,
                    const char* const* allowList) {
@@ -128,23 +111,14 @@ void WebContent::addScripts() {
   const std::string pattern = page_.appOrigin.substr(0, hostEnd) + "/*";
   const std::array<const char*, 2> allowList{pattern.c_str(), nullptr};
   if (!page_.injectedPolicy.empty()) {
-    // A page that is not served by the host gets its policy as a meta element.
-    const std::string source =
-        "(() => { const policy = " + jsString(page_.injectedPolicy) +
-        "; const apply = () => { const meta = document.createElement('meta');"
-        " meta.httpEquiv = 'Content-Security-Policy'; meta.content = policy;"
-        " document.head.prepend(meta); };"
-        " if (document.head) apply(); else new MutationObserver((_, observer) => {"
-        " if (document.head) { observer.disconnect(); apply(); } })"
-        ".observe(document, { childList: true, subtree: true }); })();";
-    addUserScript(userContent_.get(), source, nullptr, allowList.data());
+    addUserScript(userContent_.get(), bridge::policyScript(page_.injectedPolicy), nullptr,
+                  allowList.data());
   }
   addUserScript(userContent_.get(), std::string(bridge::kPageBridgeScript), nullptr,
                 allowList.data());
   addUserScript(userContent_.get(), std::string(bridge::kDragRegionScript), nullptr,
                 allowList.data());
-  addUserScript(userContent_.get(),
-                replaceAll(std::string(kBridgeWorldScript), "@APP_ORIGIN@", page_.appOrigin),
+  addUserScript(userContent_.get(), bridge::withAppOrigin(kBridgeWorldScript, page_.appOrigin),
                 kBridgeWorld, allowList.data());
 }
 

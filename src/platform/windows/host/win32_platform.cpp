@@ -193,9 +193,7 @@ app::UpdateBackend Win32Platform::updateBackend() {
 }
 
 app::Window* Win32Platform::findWindow(std::string_view label) {
-  if (mainWindow_ && mainWindow_->exists() && mainWindow_->label() == label)
-    return mainWindow_.get();
-  return nullptr;
+  return app::findMainWindow(mainWindow_.get(), label);
 }
 
 }  // namespace sevaro::platform::windows::host

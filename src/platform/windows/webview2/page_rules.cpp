@@ -27,31 +27,6 @@ bool isWebLink(std::string_view uri) {
   return (scheme == "https" || scheme == "http") && !bridge::originOf(uri).empty();
 }
 
-std::string replaceAll(std::string text, std::string_view from, std::string_view to) {
-  for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
-    text.replace(at, from.size(), to);
-  }
-  return text;
-}
-
-// A JavaScript string literal: JSON's form, with the two line separators that
-// older engines do not accept inside a literal escaped as well.
-std::string jsString(std::string_view text) {
-  std::string literal = bridge::Json(std::string(text)).dump();
-  literal = replaceAll(std::move(literal), "\u2028", "\\u2028");
-  return replaceAll(std::move(literal), "\u2029", "\\u2029");
-}
-
-std::string policyScript(std::string_view policy) {
-  return "(() => { const policy = " + jsString(policy) +
-         "; const apply = () => { const meta = document.createElement('meta');"
-         " meta.httpEquiv = 'Content-Security-Policy'; meta.content = policy;"
-         " document.head.prepend(meta); };"
-         " if (document.head) apply(); else new MutationObserver((_, observer) => {"
-         " if (document.head) { observer.disconnect(); apply(); } })"
-         ".observe(document, { childList: true, subtree: true }); })();";
-}
-
 }  // namespace
 
 std::optional<std::string> assetPathOf(std::string_view uri, std::string_view appOrigin) {
@@ -135,11 +110,10 @@ std::string_view reasonPhrase(int status) {
 
 std::vector<std::string> documentScripts(const app::PageConfig& page) {
   std::vector<std::string> scripts;
-  if (!page.injectedPolicy.empty()) scripts.push_back(policyScript(page.injectedPolicy));
+  if (!page.injectedPolicy.empty()) scripts.push_back(bridge::policyScript(page.injectedPolicy));
   scripts.emplace_back(bridge::kPageBridgeScript);
   scripts.emplace_back(bridge::kDragRegionScript);
-  scripts.push_back(
-      replaceAll(std::string(kBridgeTransportScript), "@APP_ORIGIN@", jsString(page.appOrigin)));
+  scripts.push_back(bridge::withAppOrigin(kBridgeTransportScript, page.appOrigin));
   return scripts;
 }
 
