@@ -1,6 +1,6 @@
 // The GTK main window against a real X server (Xvfb in scripts/test/host).
 
-#include "platform/gtk/gtk_main_window.h"
+#include "platform/linux/gtk/gtk_main_window.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +16,7 @@
 #include <X11/Xlib.h>
 #include <gdk/gdkx.h>
 
-namespace sevaro::platform::gtk {
+namespace sevaro::platform::linux_os::gtk {
 namespace {
 
 class RecordingPageHost : public app::PageHost {
@@ -182,7 +182,7 @@ TEST_F(MainWindowTest, ReportsItsMonitor) {
 }
 
 }  // namespace
-}  // namespace sevaro::platform::gtk
+}  // namespace sevaro::platform::linux_os::gtk
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);

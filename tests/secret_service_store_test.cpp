@@ -2,7 +2,7 @@
 // (scripts/test/host starts one, unlocked), a missing bus, and a service that
 // never answers. CTest runs every test in a process of its own.
 
-#include "platform/secret_service/secret_service_store.h"
+#include "platform/linux/secret_service/secret_service_store.h"
 
 #include <gio/gio.h>
 #include <gtest/gtest.h>
@@ -18,9 +18,9 @@
 
 #include "credential/credential_entry.h"
 #include "credential/token_store.h"
-#include "platform/glib/glib_ptr.h"
+#include "platform/linux/glib/glib_ptr.h"
 
-namespace sevaro::platform::secret_service {
+namespace sevaro::platform::linux_os::secret_service {
 namespace {
 
 using credential::CredentialError;
@@ -297,4 +297,4 @@ TEST(SecretServiceStore, AStoppedKeyringFailsTheProbeWithinItsBound) {
 }
 
 }  // namespace
-}  // namespace sevaro::platform::secret_service
+}  // namespace sevaro::platform::linux_os::secret_service

@@ -1,4 +1,4 @@
-#include "platform/unix_instance/unix_instance_guard.h"
+#include "platform/linux/instance/unix_instance_guard.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -17,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-namespace sevaro::platform::unix_instance {
+namespace sevaro::platform::linux_os::instance {
 namespace {
 
 using namespace std::string_literals;
@@ -220,4 +220,4 @@ TEST(GuardPaths, NeedAPrivateRuntimeFolder) {
 }
 
 }  // namespace
-}  // namespace sevaro::platform::unix_instance
+}  // namespace sevaro::platform::linux_os::instance

@@ -3,10 +3,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "platform/linux/executable_installer.h"
+#include "platform/linux/update/executable_installer.h"
 #include "updater_test_support.h"
 
-namespace sevaro::platform::linux_os {
+namespace sevaro::platform::linux_os::update {
 namespace {
 
 using updater::ErrorKind;
@@ -150,4 +150,4 @@ TEST(UpdaterLinuxInstall, AFolderTheUserMayNotWriteIsNamedAsSuch) {
 }
 
 }  // namespace
-}  // namespace sevaro::platform::linux_os
+}  // namespace sevaro::platform::linux_os::update

@@ -7,8 +7,8 @@
 #include <optional>
 
 #include "api_client.hpp"
-#include "platform/linux/curl_https_client.h"
-#include "platform/linux/executable_installer.h"
+#include "platform/linux/update/curl_https_client.h"
+#include "platform/linux/update/executable_installer.h"
 #include "service_process.hpp"
 #include "updater/minisign.h"
 #include "updater/update_service.h"
@@ -18,9 +18,9 @@ namespace sevaro::updater {
 namespace {
 
 using nlohmann::json;
-using platform::linux_os::CurlHttpsClient;
-using platform::linux_os::ExecutableInstaller;
-using platform::linux_os::PinnedCertificate;
+using platform::linux_os::update::CurlHttpsClient;
+using platform::linux_os::update::ExecutableInstaller;
+using platform::linux_os::update::PinnedCertificate;
 using testing::MinisignKey;
 using testing::readFile;
 using testing::Scratch;

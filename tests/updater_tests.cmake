@@ -12,13 +12,13 @@ add_executable(updater_tests
   updater_minisign_test.cpp
   updater_package_test.cpp
 )
-target_link_libraries(updater_tests PRIVATE sevaro_updater_linux sevaro_updater_test_support
+target_link_libraries(updater_tests PRIVATE sevaro_linux_update sevaro_updater_test_support
                                             GTest::gtest_main)
 gtest_discover_tests(updater_tests ${discovery} PROPERTIES LABELS host TIMEOUT 120)
 
 if(TARGET sevaro_service_client)
   add_executable(updater_service_tests updater_service_test.cpp)
-  target_link_libraries(updater_service_tests PRIVATE sevaro_updater_linux
+  target_link_libraries(updater_service_tests PRIVATE sevaro_linux_update
                         sevaro_updater_test_support sevaro_service_client GTest::gtest_main)
   add_dependencies(updater_service_tests sevaro-service)
   gtest_discover_tests(updater_service_tests ${discovery} PROPERTIES LABELS host TIMEOUT 120)
@@ -27,7 +27,7 @@ endif()
 # Figures of scripts/bench/updater.
 if(TARGET sevaro_service_client)
   add_executable(sevaro-updater-bench bench/updater_bench.cpp)
-  target_link_libraries(sevaro-updater-bench PRIVATE sevaro_updater_linux
+  target_link_libraries(sevaro-updater-bench PRIVATE sevaro_linux_update
                         sevaro_updater_test_support sevaro_service_client)
   add_dependencies(sevaro-updater-bench sevaro-service)
   set_target_properties(sevaro-updater-bench PROPERTIES RUNTIME_OUTPUT_DIRECTORY

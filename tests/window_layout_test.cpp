@@ -119,5 +119,32 @@ TEST(ApplyWindowLayout, StopsAtTheFirstFailingStepKeepingEarlierOnes) {
   }
 }
 
+// A platform's main window whose native window may already be gone.
+struct NativeMainWindow : FakeWindow {
+  bool open = true;
+  bool exists() const { return open; }
+};
+
+TEST(FindMainWindow, FindsTheWindowOnlyWhileItExistsAndUnderItsLabel) {
+  struct Case {
+    const char* name;
+    bool hasWindow;
+    bool open;
+    const char* label;
+    bool found;
+  } cases[] = {
+      {"open, asked by its label", true, true, "main", true},
+      {"open, another label", true, true, "settings", false},
+      {"native window gone", true, false, "main", false},
+      {"no window made yet", false, true, "main", false},
+  };
+  for (const auto& c : cases) {
+    NativeMainWindow window;
+    window.open = c.open;
+    NativeMainWindow* held = c.hasWindow ? &window : nullptr;
+    EXPECT_EQ(findMainWindow(held, c.label), c.found ? &window : nullptr) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace sevaro::app

@@ -86,4 +86,11 @@ class WindowFinder {
   virtual Window* findWindow(std::string_view label) = 0;
 };
 
+// The lookup of a platform that holds one main window: `window` while its native
+// window exists (`exists()`) and it carries `label`, otherwise nullptr.
+template <class MainWindow>
+Window* findMainWindow(MainWindow* window, std::string_view label) {
+  return window && window->exists() && window->label() == label ? window : nullptr;
+}
+
 }  // namespace sevaro::app

@@ -1,47 +1,62 @@
 # The Linux back ends (included by src/CMakeLists.txt): the Secret Service for
-# credentials, a StatusNotifierItem or XEmbed tray icon, a lock-file guard and
-# GTK 3 + WebKitGTK for the window, the web view and the event loop.
+# credentials, a StatusNotifierItem or XEmbed tray icon, a lock-file guard,
+# libcurl and in-place replacement of the program for updates, and GTK 3 +
+# WebKitGTK for the window, the web view and the event loop.
 
 pkg_check_modules(GTK REQUIRED IMPORTED_TARGET gtk+-3.0)
 pkg_check_modules(WEBKIT REQUIRED IMPORTED_TARGET webkit2gtk-4.1)
 pkg_check_modules(LIBSECRET REQUIRED IMPORTED_TARGET libsecret-1)
 pkg_get_variable(WEBKIT_LIBDIR webkit2gtk-4.1 libdir)
-sevaro_text_resource(bridge_world_cpp sevaro::platform::gtk kBridgeWorldScript
-                     platform/gtk/bridge_world.js)
+sevaro_text_resource(bridge_world_cpp sevaro::platform::linux_os::gtk kBridgeWorldScript
+                     platform/linux/gtk/bridge_world.js)
 
-sevaro_module(sevaro_secret_service FOLDER platform/secret_service
-  SOURCES platform/secret_service/secret_service_store.cpp
-  USES credential platform/glib
+# Each folder under platform/linux/ is one module, in the namespace
+# sevaro::platform::linux_os::<folder> (`linux` itself is a predefined macro
+# under the GNU dialects of C++). glib/ holds headers only.
+set(linux_dir platform/linux)
+
+sevaro_module(sevaro_linux_secret_service FOLDER ${linux_dir}/secret_service
+  SOURCES ${linux_dir}/secret_service/secret_service_store.cpp
+  USES credential ${linux_dir}/glib
   LINKS sevaro_credential PkgConfig::LIBSECRET)
 
 pkg_check_modules(DBUSMENU REQUIRED IMPORTED_TARGET dbusmenu-glib-0.4)
 pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11)
-sevaro_module(sevaro_linux_tray FOLDER platform/linux_tray
-  SOURCES platform/linux_tray/linux_tray.cpp platform/linux_tray/status_notifier_item.cpp
-          platform/linux_tray/xembed_icon.cpp
-  USES tray platform/glib
+sevaro_module(sevaro_linux_tray_icon FOLDER ${linux_dir}/tray_icon
+  SOURCES ${linux_dir}/tray_icon/linux_tray.cpp ${linux_dir}/tray_icon/status_notifier_item.cpp
+          ${linux_dir}/tray_icon/xembed_icon.cpp
+  USES tray ${linux_dir}/glib
   LINKS sevaro_tray PkgConfig::GTK PkgConfig::DBUSMENU PkgConfig::X11)
 
 pkg_check_modules(GLIB REQUIRED IMPORTED_TARGET glib-2.0)
-sevaro_module(sevaro_unix_instance FOLDER platform/unix_instance
-  SOURCES platform/unix_instance/unix_instance_guard.cpp
+sevaro_module(sevaro_linux_instance FOLDER ${linux_dir}/instance
+  SOURCES ${linux_dir}/instance/unix_instance_guard.cpp
   USES single_instance
   LINKS sevaro_single_instance PkgConfig::GLIB)
 
-sevaro_module(sevaro_gtk FOLDER platform/gtk
-  SOURCES platform/gtk/dev_trust.cpp platform/gtk/gtk_main_window.cpp
-          platform/gtk/gtk_platform.cpp platform/gtk/stack_thread.cpp platform/gtk/web_content.cpp
-          ${bridge_world_cpp}
-  USES app bridge credential updater platform/glib platform/linux platform/linux_tray
-       platform/secret_service platform/unix_instance platform/platform_factory.h single_instance
-       tray build_config.h
-  LINKS sevaro_app sevaro_linux_tray sevaro_secret_service sevaro_unix_instance
-        sevaro_updater_linux sevaro_build_config PkgConfig::GTK PkgConfig::WEBKIT)
-target_compile_definitions(sevaro_gtk PRIVATE
+# Updates: downloads through libcurl, the running executable replaced in place.
+find_package(CURL REQUIRED)
+sevaro_module(sevaro_linux_update FOLDER ${linux_dir}/update
+  SOURCES ${linux_dir}/update/curl_https_client.cpp ${linux_dir}/update/executable_installer.cpp
+  USES updater
+  LINKS sevaro_updater CURL::libcurl)
+target_compile_definitions(sevaro_linux_update PRIVATE
+  SEVARO_UPDATE_ARCH="${CMAKE_SYSTEM_PROCESSOR}")
+
+sevaro_module(sevaro_linux_gtk FOLDER ${linux_dir}/gtk
+  SOURCES ${linux_dir}/gtk/dev_trust.cpp ${linux_dir}/gtk/gtk_main_window.cpp
+          ${linux_dir}/gtk/gtk_platform.cpp ${linux_dir}/gtk/stack_thread.cpp
+          ${linux_dir}/gtk/web_content.cpp ${bridge_world_cpp}
+  USES app bridge credential updater ${linux_dir}/glib ${linux_dir}/instance
+       ${linux_dir}/secret_service ${linux_dir}/tray_icon ${linux_dir}/update
+       platform/platform_factory.h single_instance tray build_config.h
+  LINKS sevaro_app sevaro_linux_instance sevaro_linux_secret_service sevaro_linux_tray_icon
+        sevaro_linux_update sevaro_build_config PkgConfig::GTK PkgConfig::WEBKIT)
+target_compile_definitions(sevaro_linux_gtk PRIVATE
   SEVARO_WEBKIT_EXEC_DIR="${WEBKIT_LIBDIR}/webkit2gtk-4.1")
 
 add_executable(sevaro main.cpp)
-target_link_libraries(sevaro PRIVATE sevaro_gtk sevaro_embedded_assets sevaro_embedded_icon
+target_link_libraries(sevaro PRIVATE sevaro_linux_gtk sevaro_embedded_assets sevaro_embedded_icon
                                      sevaro_build_config)
 
 # Installing on Linux (cmake --install build --prefix ~/.local): the program, its

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "api_client.hpp"
-#include "platform/linux/curl_https_client.h"
+#include "platform/linux/update/curl_https_client.h"
 #include "service_process.hpp"
 #include "updater/minisign.h"
 #include "updater/update_service.h"
@@ -103,8 +103,9 @@ int main(int argc, char** argv) {
                                {"signature", toBase64(readFile(argv[2]))}}
                     .dump();
   }
-  sevaro::platform::linux_os::CurlHttpsClient client(
-      sevaro::platform::linux_os::PinnedCertificate{host, readFile(sevaro::testing::kServerCert)});
+  sevaro::platform::linux_os::update::CurlHttpsClient client(
+      sevaro::platform::linux_os::update::PinnedCertificate{
+          host, readFile(sevaro::testing::kServerCert)});
   DiscardingInstaller installer;
   TestLoop loop;
   UpdateService updates({{base + "latest.json"}, publicKey, "0.1.0", {"linux", "x86_64", "bin"}},

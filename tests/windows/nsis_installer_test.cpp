@@ -9,10 +9,10 @@
 #include <thread>
 #include <vector>
 
-#include "platform/windows_update/update_target.h"
+#include "platform/windows/update/update_target.h"
 #include "windows_test_support.h"
 
-namespace sevaro::platform::windows_update {
+namespace sevaro::platform::windows::update {
 namespace {
 
 using namespace std::chrono_literals;
@@ -134,4 +134,4 @@ TEST_F(NsisInstaller, ClosesARunningCopyBeforeReplacingIt) {
 }
 
 }  // namespace
-}  // namespace sevaro::platform::windows_update
+}  // namespace sevaro::platform::windows::update

@@ -11,9 +11,9 @@
 #include <fstream>
 #include <string>
 
-#include "platform/windows_text/wide_text.h"
+#include "platform/windows/text/wide_text.h"
 
-using sevaro::platform::windows_text::toUtf8;
+using sevaro::platform::windows::text::toUtf8;
 
 int main() {
   wchar_t record[MAX_PATH];

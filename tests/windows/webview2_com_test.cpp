@@ -6,10 +6,10 @@
 #include <thread>
 #include <vector>
 
-#include "platform/webview2/com.h"
-#include "platform/webview2/webview2_interfaces.h"
+#include "platform/windows/webview2/com.h"
+#include "platform/windows/webview2/webview2_interfaces.h"
 
-namespace sevaro::platform::webview2 {
+namespace sevaro::platform::windows::webview2 {
 namespace {
 
 // A settings object that only counts its references.
@@ -159,4 +159,4 @@ TEST(Handler, CountsReferencesFromSeveralThreads) {
 }
 
 }  // namespace
-}  // namespace sevaro::platform::webview2
+}  // namespace sevaro::platform::windows::webview2

@@ -2,7 +2,7 @@
 // method the host calls (or the runtime calls on our objects) and the number
 // of slots. A probe object whose vtable records which entry ran stands in for
 // the runtime's objects.
-#include "platform/webview2/webview2_interfaces.h"
+#include "platform/windows/webview2/webview2_interfaces.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-namespace sevaro::platform::webview2 {
+namespace sevaro::platform::windows::webview2 {
 
 // One virtual method more: its slot is the interface's slot count. Outside the
 // anonymous namespace, where the compiler would know that no object of it exists.
@@ -225,4 +225,4 @@ TEST(WebView2Interfaces, MethodsSitAtTheirPublishedSlots) {
 }
 
 }  // namespace
-}  // namespace sevaro::platform::webview2
+}  // namespace sevaro::platform::windows::webview2

@@ -9,11 +9,11 @@
 #include "bridge/dispatcher.h"
 #include "bridge/json.h"
 #include "bridge/page_scripts.h"
-#include "platform/webview2/environment_options.h"
-#include "platform/webview2/page_rules.h"
-#include "platform/webview2/text.h"
+#include "platform/windows/webview2/environment_options.h"
+#include "platform/windows/webview2/page_rules.h"
+#include "platform/windows/webview2/text.h"
 
-namespace sevaro::platform::webview2 {
+namespace sevaro::platform::windows::webview2 {
 namespace {
 
 constexpr const char* kOrigin = "sevaro://app";
@@ -219,4 +219,4 @@ TEST(EnvironmentOptions, APageOnTheWebRegistersNoScheme) {
 }
 
 }  // namespace
-}  // namespace sevaro::platform::webview2
+}  // namespace sevaro::platform::windows::webview2

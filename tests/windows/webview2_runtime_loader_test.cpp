@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/webview2/runtime_loader.h"
+#include "platform/windows/webview2/runtime_loader.h"
 
-namespace sevaro::platform::webview2 {
+namespace sevaro::platform::windows::webview2 {
 namespace {
 
 constexpr const wchar_t* kStable = L"{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}";
@@ -164,4 +164,4 @@ TEST(WebRuntime, ACreationThatCannotStartIsAnError) {
 }
 
 }  // namespace
-}  // namespace sevaro::platform::webview2
+}  // namespace sevaro::platform::windows::webview2

@@ -4,10 +4,10 @@
 #include <thread>
 #include <vector>
 
-#include "platform/win32/message_loop.h"
-#include "platform/win32/win32_main_window.h"
+#include "platform/windows/win32/message_loop.h"
+#include "platform/windows/win32/win32_main_window.h"
 
-namespace sevaro::platform::win32 {
+namespace sevaro::platform::windows::win32 {
 namespace {
 
 // The page host's side of the window: records resizes and answers close requests.
@@ -181,4 +181,4 @@ TEST(MessageLoopTest, RunsTasksPostedFromOtherThreadsInOrderThenEndsWithTheCode)
 }
 
 }  // namespace
-}  // namespace sevaro::platform::win32
+}  // namespace sevaro::platform::windows::win32

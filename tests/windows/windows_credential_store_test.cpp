@@ -1,4 +1,4 @@
-#include "platform/windows_credential/windows_credential_store.h"
+#include "platform/windows/credential_manager/windows_credential_store.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -10,7 +10,7 @@
 
 #include "credential/token_store.h"
 
-namespace sevaro::platform::windows_credential {
+namespace sevaro::platform::windows::credential_manager {
 namespace {
 
 using credential::CredentialEntry;
@@ -168,4 +168,4 @@ TEST_F(CredentialStore, KeepsTheTokenForTheTokenStore) {
 }
 
 }  // namespace
-}  // namespace sevaro::platform::windows_credential
+}  // namespace sevaro::platform::windows::credential_manager

@@ -1,4 +1,4 @@
-#include "platform/windows_instance/windows_instance_guard.h"
+#include "platform/windows/instance/windows_instance_guard.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/windows_text/wide_text.h"
+#include "platform/windows/text/wide_text.h"
 
-namespace sevaro::platform::windows_instance {
+namespace sevaro::platform::windows::instance {
 namespace {
 
 namespace si = single_instance;
@@ -21,10 +21,10 @@ namespace si = single_instance;
 constexpr std::wstring_view kSecondInstanceFlag = L"--second-instance=";
 constexpr int kDidNotHandOver = 3;
 
-using windows_text::toUtf8;
+using text::toUtf8;
 
 // Test texts are valid UTF-8.
-std::wstring wide(std::string_view utf8) { return windows_text::toWideReplacing(utf8); }
+std::wstring wide(std::string_view utf8) { return text::toWideReplacing(utf8); }
 
 std::string uniqueIdentifier() {
   static int count = 0;
@@ -163,10 +163,10 @@ TEST(CurrentHandover, IsThisProcessDirectoryAndCommandLine) {
 }
 
 }  // namespace
-}  // namespace sevaro::platform::windows_instance
+}  // namespace sevaro::platform::windows::instance
 
 int main(int argc, char** argv) {
-  using namespace sevaro::platform::windows_instance;
+  using namespace sevaro::platform::windows::instance;
   int count = 0;
   wchar_t** arguments = CommandLineToArgvW(GetCommandLineW(), &count);
   for (int i = 1; arguments && i < count; ++i) {

@@ -1,4 +1,4 @@
-#include "platform/windows_tray/windows_tray.h"
+#include "platform/windows/tray_icon/windows_tray.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -11,7 +11,7 @@
 
 #include "assets/embedded.h"
 
-namespace sevaro::platform::windows_tray {
+namespace sevaro::platform::windows::tray_icon {
 namespace {
 
 using tray::PointerEvent;
@@ -130,4 +130,4 @@ TEST(TrayWithoutPictures, IsCreatedWithoutAnImage) {
 }
 
 }  // namespace
-}  // namespace sevaro::platform::windows_tray
+}  // namespace sevaro::platform::windows::tray_icon

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/windows_update/shell_installer.h"
-#include "platform/windows_update/update_target.h"
+#include "platform/windows/update/shell_installer.h"
+#include "platform/windows/update/update_target.h"
 #include "windows_test_support.h"
 
-namespace sevaro::platform::windows_update {
+namespace sevaro::platform::windows::update {
 namespace {
 
 using namespace std::chrono_literals;
@@ -168,4 +168,4 @@ TEST(UpdateTarget, TheRunningProgramIsThisTestBinary) {
 }
 
 }  // namespace
-}  // namespace sevaro::platform::windows_update
+}  // namespace sevaro::platform::windows::update

@@ -1,6 +1,6 @@
 // The WinHTTP client's refusals and failures, against loopback sockets.
 
-#include "platform/windows_update/winhttp_client.h"
+#include "platform/windows/update/winhttp_client.h"
 
 #include <gtest/gtest.h>
 #include <winsock2.h>
@@ -10,7 +10,7 @@
 #include <string>
 #include <thread>
 
-namespace sevaro::platform::windows_update {
+namespace sevaro::platform::windows::update {
 namespace {
 
 using updater::TransferFailure;
@@ -128,4 +128,4 @@ TEST(WinHttpClient, AStopRequestedBeforehandSendsNothing) {
 }
 
 }  // namespace
-}  // namespace sevaro::platform::windows_update
+}  // namespace sevaro::platform::windows::update
