@@ -26,7 +26,7 @@ endif()
 
 # Figures of scripts/bench/updater.
 if(TARGET sevaro_service_client)
-  add_executable(sevaro-updater-bench bench/updater_bench.cpp)
+  add_executable(sevaro-updater-bench ${SEVARO_PROGRAM_SCOPE} bench/updater_bench.cpp)
   target_link_libraries(sevaro-updater-bench PRIVATE sevaro_linux_update
                         sevaro_updater_test_support sevaro_service_client)
   add_dependencies(sevaro-updater-bench sevaro-service)

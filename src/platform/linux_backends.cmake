@@ -55,7 +55,7 @@ sevaro_module(sevaro_linux_gtk FOLDER ${linux_dir}/gtk
 target_compile_definitions(sevaro_linux_gtk PRIVATE
   SEVARO_WEBKIT_EXEC_DIR="${WEBKIT_LIBDIR}/webkit2gtk-4.1")
 
-add_executable(sevaro main.cpp)
+add_executable(sevaro ${SEVARO_PROGRAM_SCOPE} main.cpp)
 target_link_libraries(sevaro PRIVATE sevaro_linux_gtk sevaro_embedded_assets sevaro_embedded_icon
                                      sevaro_build_config)
 
