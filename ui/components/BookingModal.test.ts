@@ -3,8 +3,9 @@ import { createPinia, setActivePinia } from 'pinia';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { nextTick } from 'vue';
 import { useUserStore } from '../core/user-store';
-import { todayKey } from '../pages/home/dates';
-import type { BookingRequest, CategoryWithTables, MealPeriod } from '../pages/home/types';
+import { todayKey } from '../desk/dates';
+import { getTableTree } from '../desk/desk-api';
+import type { BookingRequest, CategoryWithTables, MealPeriod } from '../desk/types';
 import { installFakeDeskService, type FakeDeskService } from '../testing/fake-desk-service';
 import { mountDialog, type MountedDialog } from '../testing/mount-dialog';
 import BookingModal from './BookingModal.vue';
@@ -44,6 +45,7 @@ async function open(props: Record<string, unknown> = {}): Promise<void> {
     restaurantId: 12,
     categories: CATEGORIES,
     mealPeriods: MEALS,
+    loadTables: getTableTree,
     ...props,
   });
   await mounted.setProps({ show: true });

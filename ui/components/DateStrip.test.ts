@@ -1,7 +1,7 @@
 import { mount } from '@vue/test-utils';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { nextTick } from 'vue';
-import { todayKey } from '../pages/home/dates';
+import { todayKey } from '../desk/dates';
 import DateStrip from './DateStrip.vue';
 
 const TODAY = '2025-03-08';

@@ -1,6 +1,6 @@
 import { mount } from '@vue/test-utils';
 import { describe, expect, it } from 'vitest';
-import type { Id, LayoutMode, MealOption } from '../pages/home/types';
+import type { Id, LayoutMode, MealOption } from '../desk/types';
 import FilterBar from './FilterBar.vue';
 
 const MEALS: MealOption[] = [

@@ -1,7 +1,7 @@
 import { flushPromises, mount } from '@vue/test-utils';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { nextTick } from 'vue';
-import { todayKey } from '../pages/home/dates';
+import { todayKey } from '../desk/dates';
 import MonthCard from './MonthCard.vue';
 
 // Today is 8 March 2025 throughout.

@@ -1,7 +1,7 @@
 import { mount } from '@vue/test-utils';
 import { beforeEach, describe, expect, it } from 'vitest';
-import { todayKey } from '../pages/home/dates';
-import type { TimelineItem } from '../pages/home/types';
+import { todayKey } from '../desk/dates';
+import type { TimelineItem } from '../desk/types';
 import TimelineCard from './TimelineCard.vue';
 
 const item = (change: Partial<TimelineItem> = {}): TimelineItem => ({

@@ -2,10 +2,10 @@
 // the rule that sizes the window for the page just reached.
 import type { NavigationGuardReturn, RouteLocationNormalized, Router } from 'vue-router';
 import { toast } from './feedback';
+import type { WindowLayouts } from './layout-switch';
 import { isProfileStale, syncProfile } from './profile-sync';
-import { LOGIN_PATH } from './router';
+import { LOGIN_PATH } from './route-paths';
 import { useUserStore } from './user-store';
-import { applyLayoutFor } from './layout-switch';
 
 export const NO_STORE_WARNING = '您还没有创建餐厅，请先在移动端创建餐厅后再登录';
 
@@ -31,7 +31,7 @@ export async function authGuard(to: RouteLocationNormalized): Promise<Navigation
   return true;
 }
 
-export function installNavigation(router: Router): void {
+export function installNavigation(router: Router, layouts: Pick<WindowLayouts, 'applyLayoutFor'>): void {
   router.beforeEach(authGuard);
-  router.afterEach((to) => void applyLayoutFor(to.path));
+  router.afterEach((to) => void layouts.applyLayoutFor(to.path));
 }

@@ -1,12 +1,13 @@
 // The current store's id as the desk's loads key on it.
 import { computed, type ComputedRef } from 'vue';
+import { hasId } from '../../core/ids';
 import { useUserStore } from '../../core/user-store';
-import type { Id } from './types';
+import type { Id } from '../../desk/types';
 
 export function useCurrentStoreId(): ComputedRef<Id | null> {
   const user = useUserStore();
   return computed(() => {
     const id = user.restaurant?.id;
-    return id === null || id === undefined || id === '' ? null : id;
+    return hasId(id) ? id : null;
   });
 }

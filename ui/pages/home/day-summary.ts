@@ -2,10 +2,10 @@
 // and what the statistic cards and the timeline show of them.
 import { computed, shallowRef, watch, type ComputedRef, type Ref } from 'vue';
 import { useCurrentStoreId } from './current-store';
-import { getDailyReservations, getTableStatistics, type CallOptions, type DayQuery } from './desk-api';
-import { createLatestRunner } from './latest-runner';
-import { knownStatus } from './status';
-import type { DateKey, Id, Reservation, StatCard, TableStatistics, TimelineItem } from './types';
+import { getDailyReservations, getTableStatistics, type CallOptions, type DayQuery } from '../../desk/desk-api';
+import { createLatestRunner } from '../../desk/latest-runner';
+import { knownStatus } from '../../desk/status';
+import type { DateKey, Id, Reservation, StatCard, TableStatistics, TimelineItem } from '../../desk/types';
 
 /** A cached answer is served without a request for this long. */
 export const SUMMARY_CACHE_MS = 120_000;

@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { effectScope, nextTick, type EffectScope } from 'vue';
-import { todayKey } from './dates';
+import { todayKey } from '../../desk/dates';
 import { createDeskCalendar, type DeskCalendar } from './desk-calendar';
 
 const TODAY = '2025-03-08';

@@ -1,8 +1,8 @@
 // The desk's date navigation: the shown month, the strip's first day and the
 // active date keep each other in step, and none of them falls before today.
 import { computed, ref, watch, type ComputedRef, type Ref } from 'vue';
-import { monthStartKey, todayKey } from './dates';
-import type { DateKey } from './types';
+import { monthStartKey, todayKey } from '../../desk/dates';
+import type { DateKey } from '../../desk/types';
 
 export interface DeskCalendar {
   activeDate: Ref<DateKey>;

@@ -1,13 +1,11 @@
 import { flushPromises } from '@vue/test-utils';
 import { createPinia, setActivePinia } from 'pinia';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { effectScope, nextTick, type EffectScope } from 'vue';
+import { effectScope, type EffectScope, nextTick, ref } from 'vue';
 import { dialog, toast, type DialogOptions } from '../../core/feedback';
-import { switchLayout } from '../../core/layout-switch';
 import { useUserStore } from '../../core/user-store';
-import { appSwitching } from '../../core/window';
 import { HOLD, installFakeDeskService, type DeskCall, type FakeDeskService } from '../../testing/fake-desk-service';
-import { todayKey } from './dates';
+import { todayKey } from '../../desk/dates';
 import {
   createDeskController,
   FOCUS_REFRESH_MS,
@@ -16,14 +14,16 @@ import {
   type DeskController,
   type StatusAction,
 } from './desk-controller';
-import type { BookingRequest, TableView } from './types';
+import type { BookingRequest, TableView } from '../../desk/types';
 
 vi.mock('../../core/feedback', () => ({
   toast: { error: vi.fn(), warning: vi.fn(), success: vi.fn(), info: vi.fn() },
   dialog: { warning: vi.fn(), success: vi.fn() },
 }));
-vi.mock('../../core/layout-switch', () => ({ switchLayout: vi.fn(async () => {}) }));
-vi.mock('../../core/router', () => ({ LOGIN_PATH: '/login' }));
+
+// The app's window layouts as the desk sees them.
+const appSwitching = ref(false);
+const switchLayout = vi.fn(async () => {});
 
 const TODAY = '2025-03-08';
 const STORE = {
@@ -69,7 +69,7 @@ const lastDialog = (kind: 'warning' | 'success'): DialogOptions => vi.mocked(dia
 
 async function start(): Promise<void> {
   scope = effectScope();
-  desk = scope.run(createDeskController)!;
+  desk = scope.run(() => createDeskController({ appSwitching, switchLayout }))!;
   await flushPromises();
   service.calls.length = 0;
 }

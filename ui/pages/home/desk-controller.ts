@@ -4,10 +4,10 @@
 import { computed, reactive, ref, shallowRef, type Ref } from 'vue';
 import { logout as signOutCall } from '../../core/auth-api';
 import { dialog, toast } from '../../core/feedback';
-import { switchLayout } from '../../core/layout-switch';
-import { LOGIN_PATH } from '../../core/router';
+import { hasId } from '../../core/ids';
+import type { WindowLayouts } from '../../core/layout-switch';
+import { LOGIN_PATH } from '../../core/route-paths';
 import { useUserStore } from '../../core/user-store';
-import { appSwitching } from '../../core/window';
 import { useCurrentStoreId } from './current-store';
 import { createDaySummary } from './day-summary';
 import {
@@ -17,15 +17,16 @@ import {
   createReservation,
   getDailyReservations,
   updateReservation,
-} from './desk-api';
+} from '../../desk/desk-api';
 import { createDeskCalendar } from './desk-calendar';
 import { createLiveRefresh } from './live-refresh';
-import { createMealPeriodSelection } from './meal-periods';
-import { createBody, hasId, updateBody } from './reservation-bodies';
+import { createMealPeriodSelection } from './meal-period-selection';
+import { createRealNameSave } from './real-name-save';
+import { createBody, updateBody } from '../../desk/reservation-bodies';
 import { createStoreSwitch } from './store-switch';
 import { createTableBoard } from './table-board';
 import { createUpdatePrompt } from './update-prompt';
-import type { BookingRequest, DateKey, Id, Reservation, ReservationEdit, TableView } from './types';
+import type { BookingRequest, DateKey, Id, Reservation, ReservationEdit, TableView } from '../../desk/types';
 
 export const FOCUS_REFRESH_MS = 10_000;
 export const MISSING_BOOKING_CONTEXT = '缺少门店、餐段或餐位信息，请刷新后重试';
@@ -79,7 +80,10 @@ async function succeeded(call: Promise<unknown>): Promise<boolean> {
   }
 }
 
-export function createDeskController() {
+/** What the desk needs of the app's window layouts: the switch to sign-in, and its mask. */
+export type DeskLayouts = Pick<WindowLayouts, 'appSwitching' | 'switchLayout'>;
+
+export function createDeskController({ appSwitching, switchLayout }: DeskLayouts) {
   const user = useUserStore();
   const storeId = useCurrentStoreId();
   const calendar = createDeskCalendar();
@@ -128,6 +132,10 @@ export function createDeskController() {
       storeId: storeId.value,
     };
   });
+
+  /** What the profile dialog shows. */
+  const profile = computed(() => ({ user: user.userInfo, restaurant: user.restaurant }));
+  const saveRealName = createRealNameSave();
 
   function findTable(id: Id): TableView | null {
     return board.allTables.value.find((t) => t.id === id) ?? selectedTable.value;
@@ -362,6 +370,8 @@ export function createDeskController() {
     summary,
     storeId,
     header,
+    profile,
+    saveRealName,
     showBooking,
     showDetail,
     showProfile,

@@ -1,20 +1,22 @@
 import { flushPromises } from '@vue/test-utils';
 import { createPinia, setActivePinia } from 'pinia';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { effectScope, type EffectScope } from 'vue';
+import { effectScope, type EffectScope, ref } from 'vue';
 import { dialog, toast, type DialogOptions } from '../../core/feedback';
 import type { Restaurant } from '../../core/types';
 import { useUserStore } from '../../core/user-store';
 import { HOLD, installFakeDeskService, type DeskCall, type FakeDeskService } from '../../testing/fake-desk-service';
-import { todayKey } from './dates';
+import { todayKey } from '../../desk/dates';
 import { createDeskController, type DeskController } from './desk-controller';
 
 vi.mock('../../core/feedback', () => ({
   toast: { error: vi.fn(), warning: vi.fn(), success: vi.fn(), info: vi.fn() },
   dialog: { warning: vi.fn(), success: vi.fn() },
 }));
-vi.mock('../../core/layout-switch', () => ({ switchLayout: vi.fn(async () => {}) }));
-vi.mock('../../core/router', () => ({ LOGIN_PATH: '/login' }));
+
+// The app's window layouts as the desk sees them.
+const appSwitching = ref(false);
+const switchLayout = vi.fn(async () => {});
 
 const LUNCH = { meal_period_id: 3, name: '午餐', is_default: true };
 const RIVERSIDE: Restaurant = { id: 3, name: '滨江店', staffRoleName: '店长', mealPeriods: [LUNCH] };
@@ -45,7 +47,7 @@ beforeEach(async () => {
     [SWITCH]: () => ({ list: [{ ...RIVERSIDE }, { ...LAKESIDE, name: '湖畔店（新）' }], defaultRestaurantId: 7 }),
   });
   scope = effectScope();
-  desk = scope.run(createDeskController)!;
+  desk = scope.run(() => createDeskController({ appSwitching, switchLayout }))!;
   await flushPromises();
   desk.board.area.value = '包间';
   service.calls.length = 0;

@@ -2,9 +2,9 @@
 // take its answer into the session. One switch at a time.
 import { dialog, toast } from '../../core/feedback';
 import { useUserStore } from '../../core/user-store';
-import { setDefaultRestaurant } from './desk-api';
-import { hasId } from './reservation-bodies';
-import type { Restaurant } from './types';
+import { setDefaultRestaurant } from '../../desk/desk-api';
+import { hasId } from '../../core/ids';
+import type { Restaurant } from '../../desk/types';
 
 /** `onSwitched` runs after the session holds the new store (the desk empties its area filter). */
 export function createStoreSwitch(onSwitched: () => void) {

@@ -5,7 +5,7 @@ import { effectScope, nextTick, ref, type EffectScope } from 'vue';
 import { useUserStore } from '../../core/user-store';
 import { HOLD, installFakeDeskService, type DeskCall, type FakeDeskService } from '../../testing/fake-desk-service';
 import { AREA_REUSE_MS, createTableBoard, type TableBoard } from './table-board';
-import type { CategoryWithTables, Id } from './types';
+import type { CategoryWithTables, Id } from '../../desk/types';
 
 vi.mock('../../core/feedback', () => ({ toast: { error: vi.fn(), warning: vi.fn(), success: vi.fn() } }));
 

@@ -3,10 +3,10 @@
 // superseded context or request are dropped.
 import { computed, ref, shallowRef, watch, type ComputedRef, type Ref } from 'vue';
 import { useCurrentStoreId } from './current-store';
-import { getCategoriesWithTables, getTableCategories, getTableList } from './desk-api';
-import { createLatestRunner } from './latest-runner';
-import { tablesOf, toTableView } from './table-view';
-import type { DateKey, Id, LayoutMode, TableCategory, TableSection, TableView } from './types';
+import { getCategoriesWithTables, getTableCategories, getTableList } from '../../desk/desk-api';
+import { createLatestRunner } from '../../desk/latest-runner';
+import { tablesOf, toTableView } from '../../desk/table-view';
+import type { DateKey, Id, LayoutMode, TableCategory, TableSection, TableView } from '../../desk/types';
 
 /** An area filled more recently than this is not fetched again unless forced. */
 export const AREA_REUSE_MS = 5000;

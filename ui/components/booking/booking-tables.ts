@@ -2,13 +2,17 @@
 // meal period or store through the dialog's own runner, so that only the
 // newest answer counts and an older request is cancelled.
 import { ref, shallowRef, type Ref, type ShallowRef } from 'vue';
-import { getTableTree } from './desk-api';
-import { createLatestRunner } from './latest-runner';
-import { findFreeTable, pickerAreas, stillChoosable, toggleChoice, type BookingTableOption, type PickerArea } from './booking';
-import { hasId } from './reservation-bodies';
-import type { DateKey, Id } from './types';
+import { hasId } from '../../core/ids';
+import { findFreeTable, pickerAreas, stillChoosable, toggleChoice, type BookingTableOption, type PickerArea } from '../../desk/booking';
+import type { CallOptions, ContextQuery } from '../../desk/desk-api';
+import { createLatestRunner } from '../../desk/latest-runner';
+import type { CategoryWithTables, DateKey, Id } from '../../desk/types';
+
+/** The store's tables of a date and meal period, each marked taken or not (the page hands it in). */
+export type TableTreeLoader = (query: ContextQuery, options: CallOptions) => Promise<CategoryWithTables[] | null>;
 
 export interface BookingTablesInputs {
+  load: TableTreeLoader;
   shown: () => boolean;
   restaurantId: () => Id | null;
   date: () => DateKey;
@@ -71,7 +75,7 @@ export function createBookingTables(inputs: BookingTablesInputs): BookingTables 
     loading.value = true;
     const query = { restaurantId, date: inputs.date(), mealPeriodId };
     try {
-      const result = await runner.run((signal) => getTableTree(query, { signal }));
+      const result = await runner.run((signal) => inputs.load(query, { signal }));
       if (result.stale) return; // a newer load owns the flag
       settle(pickerAreas(result.data));
     } catch {

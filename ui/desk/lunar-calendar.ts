@@ -3,7 +3,7 @@
 // moons, where the engine's calendar puts one falling just before midnight
 // Beijing time on the following day (Chinese New Year 2027, for one).
 import { FIRST_LUNAR_YEAR, LUNAR_YEARS } from 'virtual:lunar-years';
-import { ENTRY_DIGITS, LEAP_MASK, LEAP_SHIFT, LONG_MONTHS_MASK, NEW_YEAR_SHIFT } from './lunarTableFormat';
+import { ENTRY_DIGITS, LEAP_MASK, LEAP_SHIFT, LONG_MONTHS_MASK, NEW_YEAR_SHIFT } from './lunar-table-format';
 
 const DAY_MS = 86_400_000;
 

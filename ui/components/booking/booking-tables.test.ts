@@ -3,8 +3,9 @@ import { createPinia, setActivePinia } from 'pinia';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { useUserStore } from '../../core/user-store';
 import { HOLD, installFakeDeskService, type DeskCall, type FakeDeskService } from '../../testing/fake-desk-service';
+import { getTableTree } from '../../desk/desk-api';
+import type { CategoryWithTables, DiningTable, Id } from '../../desk/types';
 import { createBookingTables, type BookingTables } from './booking-tables';
-import type { CategoryWithTables, DiningTable, Id } from './types';
 
 const TREE = 'GET /desktop/dining-tables/tree';
 
@@ -33,6 +34,7 @@ beforeEach(() => {
   service = installFakeDeskService({ [TREE]: () => tree() });
   inputs = { shown: true, restaurantId: 12, date: '2025-03-08', mealPeriodId: 3, activeArea: '' };
   tables = createBookingTables({
+    load: getTableTree,
     shown: () => inputs.shown,
     restaurantId: () => inputs.restaurantId,
     date: () => inputs.date,

@@ -1,8 +1,6 @@
 // Request bodies of the create and update calls, built from the dialogs' input.
 import type { BookingRequest, Id, ReservationCreate, ReservationEdit, ReservationUpdate } from './types';
 
-export const hasId = (id: Id | null | undefined): id is Id => id !== null && id !== undefined && id !== '';
-
 /** One table goes as a single id, several as an array. */
 export function createBody(restaurantId: Id, mealPeriodId: Id, tableIds: Id[], request: BookingRequest): ReservationCreate {
   const body: ReservationCreate = {

@@ -1,7 +1,7 @@
 // The desk's dates: date keys, the shared today value with its ticker, weekday
 // and lunar labels, and the cells of the date strip.
 import { ref } from 'vue';
-import { lunarDayOf, type LunarDay } from './lunarCalendar';
+import { lunarDayOf, type LunarDay } from './lunar-calendar';
 import type { DateKey } from './types';
 
 export const TODAY_TICK_MS = 60_000;

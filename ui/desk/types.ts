@@ -1,6 +1,6 @@
 // Desk records exchanged with the reservation service, and the records the
 // desk builds from them for its components.
-import type { Id, MealPeriod, Restaurant } from '../../core/types';
+import type { Id, MealPeriod, Restaurant } from '../core/types';
 
 export type { Id, MealPeriod, Restaurant };
 

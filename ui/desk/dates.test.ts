@@ -9,7 +9,7 @@ import {
   stripDays,
   type LunarSource,
 } from './dates';
-import { lunarDayOf } from './lunarCalendar';
+import { lunarDayOf } from './lunar-calendar';
 
 const engine = new Intl.DateTimeFormat('zh-CN-u-ca-chinese', { month: 'long', day: 'numeric' });
 const enginePart = (key: string, type: string) => engine.formatToParts(parseDateKey(key)).find((p) => p.type === type)?.value;

@@ -2,13 +2,14 @@ import { enableAutoUnmount, flushPromises, mount } from '@vue/test-utils';
 import { createPinia, setActivePinia } from 'pinia';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { nextTick } from 'vue';
-import { toast } from '../core/feedback';
-import type { Restaurant, UserInfo } from '../core/types';
-import { useUserStore } from '../core/user-store';
-import { HOLD, installFakeDeskService, type FakeDeskService } from '../testing/fake-desk-service';
-import ProfileModal from './ProfileModal.vue';
+import { toast } from '../../core/feedback';
+import type { Restaurant, UserInfo } from '../../core/types';
+import { useUserStore } from '../../core/user-store';
+import { createRealNameSave } from './real-name-save';
+import { HOLD, installFakeDeskService, type FakeDeskService } from '../../testing/fake-desk-service';
+import ProfileModal from '../../components/ProfileModal.vue';
 
-vi.mock('../core/feedback', () => ({
+vi.mock('../../core/feedback', () => ({
   toast: { error: vi.fn(), warning: vi.fn(), success: vi.fn(), info: vi.fn() },
   dialog: { warning: vi.fn(), success: vi.fn() },
 }));
@@ -37,7 +38,9 @@ function signIn(user: UserInfo | null, restaurant: Restaurant | null = STORE) {
 }
 
 async function openDialog() {
-  const dialog = mount(ProfileModal, { props: { show: false }, attachTo: document.body });
+  const user = useUserStore();
+  const props = { show: false, user: user.userInfo, restaurant: user.restaurant, saveName: createRealNameSave() };
+  const dialog = mount(ProfileModal, { props, attachTo: document.body });
   await dialog.setProps({ show: true });
   await flushPromises();
   return dialog;

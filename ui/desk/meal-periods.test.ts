@@ -1,9 +1,6 @@
-import { createPinia, setActivePinia } from 'pinia';
 import { describe, expect, it } from 'vitest';
-import { effectScope } from 'vue';
-import { useUserStore } from '../../core/user-store';
-import type { MealPeriod } from '../../core/types';
-import { createMealPeriodSelection, mealOptionOf, settleMealId, visibleMealPeriods } from './meal-periods';
+import type { MealPeriod } from '../core/types';
+import { mealOptionOf, settleMealId, visibleMealPeriods } from './meal-periods';
 
 const period = (id: number | string | null, extra: Partial<MealPeriod> = {}): MealPeriod => ({
   meal_period_id: id,
@@ -50,28 +47,5 @@ describe('settling the active meal period', () => {
   it('a hidden default is never chosen', () => {
     const periods = visibleMealPeriods({ id: 1, mealPeriods: [period(1), period(2, { is_default: true, is_visible: false })] });
     expect(settleMealId(null, periods)).toBe(1);
-  });
-
-  it('follows the current store: a shared id stays active, a store without periods gives null', () => {
-    setActivePinia(createPinia());
-    const user = useUserStore();
-    const stores = [
-      { id: 1, mealPeriods: [period(3, { is_default: true }), period(5)] },
-      { id: 2, mealPeriods: [period(4, { is_default: true }), period(5)] },
-      { id: 3 },
-    ];
-    user.setRestaurants(stores, 1);
-    const scope = effectScope();
-    const selection = scope.run(createMealPeriodSelection)!;
-    expect(selection.activeMealId.value).toBe(3);
-
-    selection.activeMealId.value = 5;
-    user.setRestaurants(stores, 2);
-    expect(selection.activeMealId.value).toBe(5);
-    expect(selection.mealOptions.value.map((o) => o.id)).toEqual([4, 5]);
-
-    user.setRestaurants(stores, 3);
-    expect(selection.activeMealId.value).toBeNull();
-    scope.stop();
   });
 });

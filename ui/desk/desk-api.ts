@@ -1,5 +1,5 @@
 // The desk's calls to the reservation service, one typed function each.
-import { http, type RequestOptions } from '../../core/http';
+import { http, type RequestOptions } from '../core/http';
 import type {
   CategoryWithTables,
   DailyReservations,

@@ -1,5 +1,5 @@
 // Layout of the lunar-year table that the build writes (scripts/lunar-years.ts)
-// and the desk reads (lunarCalendar.ts). One entry per lunar year, a fixed
+// and the desk reads (lunar-calendar.ts). One entry per lunar year, a fixed
 // number of hex digits holding:
 //   bits 17-22  day of the Gregorian year (0 = 1 January) of the lunar new year
 //   bits 13-16  the month a leap month repeats, 0 for none

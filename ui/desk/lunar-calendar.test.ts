@@ -1,8 +1,8 @@
 import lunar from 'lunar-javascript';
 import { describe, expect, it } from 'vitest';
 import { FIRST_LUNAR_YEAR, LUNAR_YEARS } from 'virtual:lunar-years';
-import { lunarDayOf, type LunarDay } from './lunarCalendar';
-import { ENTRY_DIGITS } from './lunarTableFormat';
+import { lunarDayOf, type LunarDay } from './lunar-calendar';
+import { ENTRY_DIGITS } from './lunar-table-format';
 
 const LAST_LUNAR_YEAR = FIRST_LUNAR_YEAR + LUNAR_YEARS.length / ENTRY_DIGITS - 1;
 const key = (date: Date) => `${date.getFullYear()}-${date.getMonth() + 1}-${date.getDate()}`;
