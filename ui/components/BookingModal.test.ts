@@ -3,7 +3,6 @@ import { createPinia, setActivePinia } from 'pinia';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { nextTick } from 'vue';
 import { useUserStore } from '../core/user-store';
-import { todayKey } from '../desk/dates';
 import { getTableTree } from '../desk/desk-api';
 import type { BookingRequest, CategoryWithTables, MealPeriod } from '../desk/types';
 import { installFakeDeskService, type FakeDeskService } from '../testing/fake-desk-service';
@@ -40,6 +39,7 @@ async function open(props: Record<string, unknown> = {}): Promise<void> {
   mounted = mountDialog(BookingModal, {
     show: false,
     dateKey: TODAY,
+    todayKey: TODAY,
     mealPeriodId: 3,
     storeName: '滨江店',
     restaurantId: 12,
@@ -74,7 +74,6 @@ beforeEach(() => {
   // listener within the millisecond those listeners were attached.
   vi.useFakeTimers({ toFake: ['Date'], shouldAdvanceTime: true, advanceTimeDelta: 1 });
   vi.setSystemTime(OPENED_AT);
-  todayKey.value = TODAY;
   setActivePinia(createPinia());
   useUserStore().setLogin({ token: 'tk', user: { realName: '林晓' }, restaurants: [{ id: 12 }], defaultRestaurantId: 12 });
   service = installFakeDeskService({ [TREE]: () => tree() });

@@ -117,27 +117,3 @@ describe('date strip cells', () => {
     vi.unstubAllEnvs();
   });
 });
-
-describe('todayKey', () => {
-  afterEach(() => {
-    vi.useRealTimers();
-    vi.resetModules();
-  });
-
-  it('follows the clock within a minute, and at once when the page becomes visible', async () => {
-    vi.useFakeTimers();
-    vi.setSystemTime(new Date(2025, 2, 8, 23, 59, 30));
-    vi.resetModules();
-    const { todayKey } = await import('./dates');
-    expect(todayKey.value).toBe('2025-03-08');
-
-    vi.setSystemTime(new Date(2025, 2, 9, 0, 0, 10));
-    expect(todayKey.value).toBe('2025-03-08');
-    vi.advanceTimersByTime(60_000);
-    expect(todayKey.value).toBe('2025-03-09');
-
-    vi.setSystemTime(new Date(2025, 2, 10, 0, 0, 5));
-    document.dispatchEvent(new Event('visibilitychange'));
-    expect(todayKey.value).toBe('2025-03-10');
-  });
-});

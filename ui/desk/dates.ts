@@ -1,10 +1,8 @@
-// The desk's dates: date keys, the shared today value with its ticker, weekday
-// and lunar labels, and the cells of the date strip.
-import { ref } from 'vue';
+// The desk's dates: date keys, weekday and lunar labels, and the cells of the
+// date strip. Today's date itself is a clock the desk page owns (today-clock.ts).
 import { lunarDayOf, type LunarDay } from './lunar-calendar';
 import type { DateKey } from './types';
 
-export const TODAY_TICK_MS = 60_000;
 const DAY_MS = 86_400_000;
 export const STRIP_DAYS = 30;
 
@@ -42,21 +40,6 @@ export function daysBetween(from: DateKey, to: DateKey): number {
 /** First day of a month as a date key. */
 export function monthStartKey(year: number, month: number): DateKey {
   return `${year}-${pad2(month)}-01`;
-}
-
-// Today's date, shared by the whole desk. Setting the same key again notifies
-// nobody, so watchers see a change only when the day rolls over.
-export const todayKey = ref<DateKey>(dateKey(new Date()));
-
-export function refreshToday(): void {
-  todayKey.value = dateKey(new Date());
-}
-
-setInterval(refreshToday, TODAY_TICK_MS);
-if (typeof document !== 'undefined') {
-  document.addEventListener('visibilitychange', () => {
-    if (!document.hidden) refreshToday();
-  });
 }
 
 /** Lunar month names as the engine's Chinese calendar writes them; "闰" leads a leap month. */

@@ -5,7 +5,6 @@ import { effectScope, type EffectScope, nextTick, ref } from 'vue';
 import { dialog, toast, type DialogOptions } from '../../core/feedback';
 import { useUserStore } from '../../core/user-store';
 import { HOLD, installFakeDeskService, type DeskCall, type FakeDeskService } from '../../testing/fake-desk-service';
-import { todayKey } from '../../desk/dates';
 import {
   createDeskController,
   FOCUS_REFRESH_MS,
@@ -77,7 +76,6 @@ async function start(): Promise<void> {
 beforeEach(async () => {
   vi.useFakeTimers({ toFake: ['Date'] });
   vi.setSystemTime(new Date(2025, 2, 8, 11, 0));
-  todayKey.value = TODAY;
   vi.clearAllMocks();
   setActivePinia(createPinia());
   useUserStore().setLogin({ token: 'tk', user: { realName: '林晓' }, restaurants: [STORE], defaultRestaurantId: 12 });

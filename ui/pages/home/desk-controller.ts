@@ -18,6 +18,7 @@ import {
   getDailyReservations,
   updateReservation,
 } from '../../desk/desk-api';
+import { createTodayClock } from '../../desk/today-clock';
 import { createDeskCalendar } from './desk-calendar';
 import { createLiveRefresh } from './live-refresh';
 import { createMealPeriodSelection } from './meal-period-selection';
@@ -86,7 +87,8 @@ export type DeskLayouts = Pick<WindowLayouts, 'appSwitching' | 'switchLayout'>;
 export function createDeskController({ appSwitching, switchLayout }: DeskLayouts) {
   const user = useUserStore();
   const storeId = useCurrentStoreId();
-  const calendar = createDeskCalendar();
+  const clock = createTodayClock();
+  const calendar = createDeskCalendar(clock.todayKey);
   const { activeDate } = calendar;
   const meals = createMealPeriodSelection();
   const summary = createDaySummary({ activeDate });
@@ -351,12 +353,14 @@ export function createDeskController({ appSwitching, switchLayout }: DeskLayouts
 
   /** Work tied to the mounted page. */
   function start(): void {
+    clock.start();
     window.addEventListener('focus', onWindowFocus);
     live.start();
     updates.schedule();
   }
 
   function stop(): void {
+    clock.stop();
     window.removeEventListener('focus', onWindowFocus);
     live.stop();
     summary.abort();
@@ -365,6 +369,7 @@ export function createDeskController({ appSwitching, switchLayout }: DeskLayouts
 
   return {
     ...calendar,
+    todayKey: clock.todayKey,
     ...meals,
     board,
     summary,

@@ -4,7 +4,6 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { effectScope, type EffectScope, ref } from 'vue';
 import { useUserStore } from '../../core/user-store';
 import { installFakeDeskService, type FakeDeskService } from '../../testing/fake-desk-service';
-import { todayKey } from '../../desk/dates';
 import { createDeskController, FOCUS_REFRESH_MS, type DeskController } from './desk-controller';
 import { LIVE_REFRESH_MS } from './live-refresh';
 
@@ -41,7 +40,6 @@ async function wait(ms: number): Promise<void> {
 beforeEach(async () => {
   vi.useFakeTimers({ toFake: ['Date', 'setTimeout', 'clearTimeout'] });
   vi.setSystemTime(new Date(2025, 2, 8, 11, 0));
-  todayKey.value = '2025-03-08';
   booked = false;
   setActivePinia(createPinia());
   useUserStore().setLogin({ token: 'tk', user: { realName: '林晓' }, restaurants: [STORE], defaultRestaurantId: 12 });

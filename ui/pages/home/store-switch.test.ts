@@ -6,7 +6,6 @@ import { dialog, toast, type DialogOptions } from '../../core/feedback';
 import type { Restaurant } from '../../core/types';
 import { useUserStore } from '../../core/user-store';
 import { HOLD, installFakeDeskService, type DeskCall, type FakeDeskService } from '../../testing/fake-desk-service';
-import { todayKey } from '../../desk/dates';
 import { createDeskController, type DeskController } from './desk-controller';
 
 vi.mock('../../core/feedback', () => ({
@@ -36,7 +35,6 @@ const storeOf = (call: DeskCall) => String(call.params.restaurantId);
 
 beforeEach(async () => {
   vi.clearAllMocks();
-  todayKey.value = '2025-03-08';
   setActivePinia(createPinia());
   useUserStore().setLogin({ token: 'tk', user: { realName: '林晓' }, restaurants: [RIVERSIDE, LAKESIDE], defaultRestaurantId: 3 });
   service = installFakeDeskService({
