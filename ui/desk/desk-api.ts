@@ -6,6 +6,7 @@ import type {
   DateKey,
   DiningTable,
   Id,
+  Reservation,
   ReservationCreate,
   ReservationUpdate,
   RestaurantSwitchResult,
@@ -52,6 +53,12 @@ export const completeReservation = (reservationId: Id) =>
 
 export const getDailyReservations = (query: DayQuery, options?: CallOptions) =>
   silentGet<DailyReservations | null>('/desktop/reservations/daily', query, options);
+
+/** The day's reservations in the service's order; an answer without a list gives none. */
+export async function getDayReservationList(query: DayQuery, options?: CallOptions): Promise<Reservation[]> {
+  const list = (await getDailyReservations(query, options))?.list;
+  return Array.isArray(list) ? list : [];
+}
 
 export const getTableCategories = (restaurantId: Id) =>
   http.get<TableCategory[] | null>('/desktop/dining-tables/categories', { params: { restaurantId } });

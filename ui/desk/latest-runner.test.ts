@@ -64,6 +64,15 @@ describe('latest-only runner', () => {
     await expect(run).resolves.toEqual({ stale: true });
   });
 
+  it('abort() makes a run without a signal stale too: its answer is dropped', async () => {
+    const runner = createLatestRunner({ abortPrevious: false });
+    const task = pendingTask<string>();
+    const run = runner.run(task.task);
+    runner.abort();
+    task.resolve('late');
+    await expect(run).resolves.toEqual({ stale: true });
+  });
+
   it('a finished run no longer holds a handle that a later abort() could reach', async () => {
     const runner = createLatestRunner();
     const task = pendingTask<string>();

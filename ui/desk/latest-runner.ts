@@ -1,10 +1,12 @@
 // Runs tasks so that only the newest run of a runner delivers: older runs end
-// as stale, and with abortPrevious their requests are cancelled outright.
+// as stale, and with abortPrevious their requests are cancelled outright. The
+// desk's one way of dropping answers that were overtaken.
 
 export type RunResult<T> = { stale: false; data: T } | { stale: true };
 
 export interface LatestRunner {
   run<T>(task: (signal?: AbortSignal) => Promise<T>): Promise<RunResult<T>>;
+  /** Cancels the current run's request, if it has a signal; the run ends stale either way. */
   abort(): void;
 }
 
@@ -30,6 +32,7 @@ export function createLatestRunner({ abortPrevious = true }: { abortPrevious?: b
   }
 
   function abort(): void {
+    counter++;
     current?.abort();
     current = null;
   }

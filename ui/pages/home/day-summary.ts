@@ -2,7 +2,7 @@
 // and what the statistic cards and the timeline show of them.
 import { computed, shallowRef, watch, type ComputedRef, type Ref } from 'vue';
 import { useCurrentStoreId } from './current-store';
-import { getDailyReservations, getTableStatistics, type CallOptions, type DayQuery } from '../../desk/desk-api';
+import { getDayReservationList, getTableStatistics, type CallOptions, type DayQuery } from '../../desk/desk-api';
 import { createLatestRunner } from '../../desk/latest-runner';
 import { knownStatus } from '../../desk/status';
 import type { DateKey, Id, Reservation, StatCard, TableStatistics, TimelineItem } from '../../desk/types';
@@ -105,15 +105,7 @@ export function createDaySummary({ activeDate }: { activeDate: Ref<DateKey> }): 
     async (query, options) => (await getTableStatistics(query, options)) || null,
     context,
   );
-  const reservations = cachedLoad(
-    dailyReservations,
-    [],
-    async (query, options) => {
-      const list = (await getDailyReservations(query, options))?.list;
-      return Array.isArray(list) ? list : [];
-    },
-    context,
-  );
+  const reservations = cachedLoad(dailyReservations, [], getDayReservationList, context);
 
   watch(
     [storeId, activeDate],

@@ -15,9 +15,10 @@ import {
   checkInReservation,
   completeReservation,
   createReservation,
-  getDailyReservations,
+  getDayReservationList,
   updateReservation,
 } from '../../desk/desk-api';
+import { createLatestRunner } from '../../desk/latest-runner';
 import { createTodayClock } from '../../desk/today-clock';
 import { createDeskCalendar } from './desk-calendar';
 import { createLiveRefresh } from './live-refresh';
@@ -118,7 +119,7 @@ export function createDeskController({ appSwitching, switchLayout }: DeskLayouts
   const saving = ref(false);
   const listRows: Ref<Reservation[]> = shallowRef([]);
   const listLoading = ref(false);
-  let listRequest = 0;
+  const listSearch = createLatestRunner({ abortPrevious: false });
   let lastFocusRefresh = 0;
 
   const userName = computed(() => user.userInfo?.realName || user.userInfo?.phone || '用户');
@@ -263,16 +264,16 @@ export function createDeskController({ appSwitching, switchLayout }: DeskLayouts
 
   /** Shows the rows the timeline already has; a search still running is ignored. */
   function openDayList(): void {
-    listRequest++;
+    listSearch.abort();
     listLoading.value = false;
     listRows.value = [...summary.dailyReservations.value];
     showList.value = true;
   }
 
   async function searchDayList(date: DateKey): Promise<void> {
-    const number = ++listRequest;
     const restaurantId = storeId.value;
     if (restaurantId === null) {
+      listSearch.abort();
       listRows.value = [];
       listLoading.value = false;
       return;
@@ -280,12 +281,12 @@ export function createDeskController({ appSwitching, switchLayout }: DeskLayouts
     listLoading.value = true;
     let rows: Reservation[] = [];
     try {
-      const list = (await getDailyReservations({ restaurantId, date }))?.list;
-      if (Array.isArray(list)) rows = list;
+      const result = await listSearch.run(() => getDayReservationList({ restaurantId, date }));
+      if (result.stale) return;
+      rows = result.data;
     } catch {
       // silent: an empty list
     }
-    if (number !== listRequest) return;
     listRows.value = rows;
     listLoading.value = false;
   }

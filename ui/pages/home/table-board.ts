@@ -4,7 +4,7 @@
 import { computed, ref, shallowRef, watch, type ComputedRef, type Ref } from 'vue';
 import { useCurrentStoreId } from './current-store';
 import { getCategoriesWithTables, getTableCategories, getTableList } from '../../desk/desk-api';
-import { createLatestRunner } from '../../desk/latest-runner';
+import { createLatestRunner, type LatestRunner } from '../../desk/latest-runner';
 import { tablesOf, toTableView } from '../../desk/table-view';
 import type { DateKey, Id, LayoutMode, TableCategory, TableSection, TableView } from '../../desk/types';
 
@@ -52,10 +52,11 @@ export function createTableBoard({ activeDate, activeMealId, onRefreshSide }: Ta
   const loadingTables = ref(false);
 
   let inFlightSnapshot: { key: string; request: Promise<void> } | null = null;
-  let snapshotCounter = 0;
   const inFlightCategories = new Map<string, Promise<void>>();
-  let categoryCounter = 0;
-  const newestCategoryRequest = new Map<Id, number>();
+  // Only the newest answer of each kind counts, and only for the context it was asked in.
+  const snapshotRunner = createLatestRunner({ abortPrevious: false });
+  const categoryRunners = new Map<Id, LatestRunner>();
+  const categoryRunner = (id: Id) => categoryRunners.get(id) ?? categoryRunners.set(id, createLatestRunner({ abortPrevious: false })).get(id)!;
   const runner = createLatestRunner({ abortPrevious: false });
 
   const contextKey = computed(() => `${storeId.value ?? ''}|${activeDate.value}|${activeMealId.value ?? ''}`);
@@ -105,11 +106,11 @@ export function createTableBoard({ activeDate, activeMealId, onRefreshSide }: Ta
   function loadSnapshot(force: boolean): Promise<void> {
     const key = contextKey.value;
     if (!force && inFlightSnapshot?.key === key) return inFlightSnapshot.request;
-    const number = ++snapshotCounter;
-    const current = () => contextKey.value === key && snapshotCounter === number;
-    const request = getCategoriesWithTables(contextQuery()).then(
-      (answer) => {
-        if (!current()) return;
+    const query = contextQuery();
+    const request = snapshotRunner.run(() => getCategoriesWithTables(query)).then(
+      (result) => {
+        if (result.stale || contextKey.value !== key) return;
+        const answer = result.data;
         const now = Date.now();
         const next = new Map<Id, TableView[]>();
         loadedAt.clear();
@@ -124,7 +125,7 @@ export function createTableBoard({ activeDate, activeMealId, onRefreshSide }: Ta
         snapshotKey = key;
       },
       () => {
-        if (current()) snapshotKey = '';
+        if (contextKey.value === key) snapshotKey = '';
       },
     );
     const entry = { key, request };
@@ -141,16 +142,16 @@ export function createTableBoard({ activeDate, activeMealId, onRefreshSide }: Ta
     if (!force && joined) return joined;
     if (!force && Date.now() - (loadedAt.get(category.id) ?? -Infinity) < AREA_REUSE_MS) return Promise.resolve();
 
-    const number = ++categoryCounter;
-    newestCategoryRequest.set(category.id, number);
-    const current = () => contextKey.value === context && newestCategoryRequest.get(category.id) === number;
-    const request = getTableList({ ...contextQuery(), categoryId: category.id })
+    const query = { ...contextQuery(), categoryId: category.id };
+    const request = categoryRunner(category.id)
+      .run(() => getTableList(query))
       .then(
-        (answer) => {
-          if (current()) fill(category.id, (Array.isArray(answer) ? answer : []).map((t) => toTableView(t, category)));
+        (result) => {
+          if (result.stale || contextKey.value !== context) return;
+          fill(category.id, (Array.isArray(result.data) ? result.data : []).map((t) => toTableView(t, category)));
         },
         () => {
-          if (current()) fill(category.id, []);
+          if (contextKey.value === context) fill(category.id, []);
         },
       )
       .finally(() => {
@@ -200,21 +201,22 @@ export function createTableBoard({ activeDate, activeMealId, onRefreshSide }: Ta
 
   // The categories of the current store. An answer for a store that is no
   // longer current, or overtaken by a newer call, is dropped.
-  let categoriesRequest = 0;
+  const categoriesRunner = createLatestRunner({ abortPrevious: false });
   async function loadCategories(id: Id | null): Promise<void> {
-    const number = ++categoriesRequest;
     if (id === null) {
+      categoriesRunner.abort();
       tableCategories.value = [];
       return;
     }
     let categories: TableCategory[] = [];
     try {
-      const answer = await getTableCategories(id);
-      if (Array.isArray(answer)) categories = answer;
+      const result = await categoriesRunner.run(() => getTableCategories(id));
+      if (result.stale) return;
+      if (Array.isArray(result.data)) categories = result.data;
     } catch {
       // the client has shown the error; no areas
     }
-    if (number === categoriesRequest && storeId.value === id) tableCategories.value = categories;
+    if (storeId.value === id) tableCategories.value = categories;
   }
 
   watch(storeId, (id) => void loadCategories(id), { immediate: true });
