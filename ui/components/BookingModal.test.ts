@@ -4,7 +4,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { nextTick } from 'vue';
 import { useUserStore } from '../core/user-store';
 import { getTableTree } from '../desk/desk-api';
-import type { BookingRequest, CategoryWithTables, MealPeriod } from '../desk/types';
+import type { ReservationRequest, CategoryWithTables, MealPeriod } from '../desk/types';
 import { installFakeDeskService, type FakeDeskService } from '../testing/fake-desk-service';
 import { mountDialog, type MountedDialog } from '../testing/mount-dialog';
 import BookingModal from './BookingModal.vue';
@@ -31,7 +31,7 @@ const emitted = (event: string) => mounted.dialog.emitted(event);
 const find = (selector: string) => body().find(selector);
 const chip = (code: string) => body().findAll('.tp-chip').find((c) => c.find('.tp-code').text() === code)!;
 const submitButton = () => find('.bm-submit');
-const submitted = () => (mounted.dialog.emitted('submit') as [BookingRequest][] | undefined)?.map(([request]) => request) ?? [];
+const submitted = () => (mounted.dialog.emitted('submit') as [ReservationRequest][] | undefined)?.map(([request]) => request) ?? [];
 
 const OPENED_AT = new Date(2025, 2, 8, 11, 7, 42);
 

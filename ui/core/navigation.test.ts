@@ -3,7 +3,7 @@ import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { ApiError } from './api-error';
 import { getCurrentUser } from './auth-api';
 import { toast } from './feedback';
-import { authGuard, NO_STORE_WARNING } from './navigation';
+import { authGuard, NO_RESTAURANT_WARNING } from './navigation';
 import { PROFILE_SYNC_MS } from './profile-sync';
 import { createTestRouter } from '../testing/app-shell';
 import { useUserStore } from './user-store';
@@ -72,7 +72,7 @@ describe('route guard', () => {
     vi.mocked(getCurrentUser).mockResolvedValue({ user: { realName: 'x' }, restaurants: [] });
     await expect(authGuard(target('/'))).resolves.toEqual({ path: '/login' });
     expect(user.token).toBe('');
-    expect(toast.warning).toHaveBeenCalledExactlyOnceWith(NO_STORE_WARNING);
+    expect(toast.warning).toHaveBeenCalledExactlyOnceWith(NO_RESTAURANT_WARNING);
   });
 
   it.each([

@@ -1,4 +1,4 @@
-// The rules of a store's meal periods: which the desk offers, in what order,
+// The rules of a restaurant's meal periods: which the desk offers, in what order,
 // under which label, and which becomes active.
 import type { Id, MealOption, MealPeriod, Restaurant } from './types';
 

@@ -1,9 +1,9 @@
 import { describe, expect, it } from 'vitest';
 import { createBody, updateBody } from './reservation-bodies';
-import type { BookingRequest, ReservationEdit } from './types';
+import type { ReservationRequest, ReservationEdit } from './types';
 
 describe('request bodies', () => {
-  const request: BookingRequest = {
+  const request: ReservationRequest = {
     tables: [{ id: 1, code: 'A01', categoryName: '大厅' }],
     tableCodes: ['A01'],
     dateKey: '2025-03-08',

@@ -1,8 +1,8 @@
 // Request bodies of the create and update calls, built from the dialogs' input.
-import type { BookingRequest, Id, ReservationCreate, ReservationEdit, ReservationUpdate } from './types';
+import type { ReservationRequest, Id, ReservationCreate, ReservationEdit, ReservationUpdate } from './types';
 
 /** One table goes as a single id, several as an array. */
-export function createBody(restaurantId: Id, mealPeriodId: Id, tableIds: Id[], request: BookingRequest): ReservationCreate {
+export function createBody(restaurantId: Id, mealPeriodId: Id, tableIds: Id[], request: ReservationRequest): ReservationCreate {
   const body: ReservationCreate = {
     restaurantId,
     tableId: tableIds.length === 1 ? tableIds[0]! : tableIds,

@@ -116,7 +116,7 @@ export interface TableView {
   reservationId: Id | null;
 }
 
-/** One area with its tables, as the table overview receives it. */
+/** One category with its tables, as the table overview receives it. */
 export interface TableSection {
   id: Id;
   name: string;
@@ -143,15 +143,15 @@ export interface TimelineItem {
   statusText: string;
 }
 
-/** One table of a booking, as the booking dialog hands it over. */
-export interface BookingTable {
+/** One table of a new reservation, as the booking dialog hands it over. */
+export interface RequestedTable {
   id: Id | null | undefined;
   code: string;
   categoryName: string;
 }
 
-export interface BookingRequest {
-  tables: BookingTable[];
+export interface ReservationRequest {
+  tables: RequestedTable[];
   tableCodes: string[];
   dateKey: DateKey;
   meal: string;

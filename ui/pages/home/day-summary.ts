@@ -1,7 +1,7 @@
-// The active date's statistics and reservations, cached per store and date,
+// The active date's statistics and reservations, cached per restaurant and date,
 // and what the statistic cards and the timeline show of them.
 import { computed, shallowRef, watch, type ComputedRef, type Ref } from 'vue';
-import { useCurrentStoreId } from './current-store';
+import { useCurrentRestaurantId } from './current-restaurant';
 import { getDayReservationList, getTableStatistics, type CallOptions, type DayQuery } from '../../desk/desk-api';
 import { createLatestRunner } from '../../desk/latest-runner';
 import { knownStatus } from '../../desk/status';
@@ -60,20 +60,20 @@ function cachedLoad<T>(
   target: Ref<T>,
   empty: T,
   fetch: (query: DayQuery, options: CallOptions) => Promise<T>,
-  key: () => { storeId: Id | null; date: DateKey },
+  key: () => { restaurantId: Id | null; date: DateKey },
 ) {
   const cache = new Map<string, { at: number; value: T }>();
   const runner = createLatestRunner();
-  const textOf = (k: { storeId: Id | null; date: DateKey }) => `${k.storeId}|${k.date}`;
+  const textOf = (k: { restaurantId: Id | null; date: DateKey }) => `${k.restaurantId}|${k.date}`;
 
   const load = async ({ force = false }: LoadOptions = {}): Promise<void> => {
-    const { storeId, date } = key();
-    if (storeId === null) {
+    const { restaurantId, date } = key();
+    if (restaurantId === null) {
       runner.abort();
       target.value = empty;
       return;
     }
-    const cacheKey = textOf({ storeId, date });
+    const cacheKey = textOf({ restaurantId, date });
     const entry = cache.get(cacheKey);
     if (!force && entry && Date.now() - entry.at < SUMMARY_CACHE_MS) {
       runner.abort(); // an older request must not overwrite what is served now
@@ -82,7 +82,7 @@ function cachedLoad<T>(
     }
     const stillCurrent = () => textOf(key()) === cacheKey;
     try {
-      const result = await runner.run((signal) => fetch({ restaurantId: storeId, date }, { signal }));
+      const result = await runner.run((signal) => fetch({ restaurantId, date }, { signal }));
       if (result.stale) return;
       cache.set(cacheKey, { at: Date.now(), value: result.data });
       if (stillCurrent()) target.value = result.data;
@@ -94,10 +94,10 @@ function cachedLoad<T>(
 }
 
 export function createDaySummary({ activeDate }: { activeDate: Ref<DateKey> }): DaySummary {
-  const storeId = useCurrentStoreId();
+  const restaurantId = useCurrentRestaurantId();
   const statistics = shallowRef<TableStatistics | null>(null);
   const dailyReservations = shallowRef<Reservation[]>([]);
-  const context = () => ({ storeId: storeId.value, date: activeDate.value });
+  const context = () => ({ restaurantId: restaurantId.value, date: activeDate.value });
 
   const stats = cachedLoad(
     statistics,
@@ -108,7 +108,7 @@ export function createDaySummary({ activeDate }: { activeDate: Ref<DateKey> }): 
   const reservations = cachedLoad(dailyReservations, [], getDayReservationList, context);
 
   watch(
-    [storeId, activeDate],
+    [restaurantId, activeDate],
     () => {
       void stats.load();
       void reservations.load();

@@ -8,12 +8,12 @@ import { HOLD, installFakeDeskService, type DeskCall, type FakeDeskService } fro
 import {
   createDeskController,
   FOCUS_REFRESH_MS,
-  MISSING_BOOKING_CONTEXT,
+  MISSING_RESERVATION_CONTEXT,
   MISSING_RESERVATION,
   type DeskController,
   type StatusAction,
 } from './desk-controller';
-import type { BookingRequest, TableView } from '../../desk/types';
+import type { ReservationRequest, TableView } from '../../desk/types';
 
 vi.mock('../../core/feedback', () => ({
   toast: { error: vi.fn(), warning: vi.fn(), success: vi.fn(), info: vi.fn() },
@@ -133,20 +133,20 @@ describe('selecting a table', () => {
     desk.selectTable(table(code));
     expect(desk.showBooking.value).toBe(opened === 'booking');
     expect(desk.showDetail.value).toBe(opened === 'detail');
-    if (setup) expect({ ...desk.booking }).toEqual(setup);
+    if (setup) expect({ ...desk.bookingDialog }).toEqual(setup);
     else expect(desk.selectedTable.value?.code).toBe(code);
   });
 
   it('the header\'s booking starts editable in the selected area', () => {
     desk.board.area.value = '包间';
     desk.openBookingFromHeader();
-    expect({ ...desk.booking }).toEqual({ initialTable: '', area: '包间', dateEditable: true, mealEditable: true, fromTable: false });
+    expect({ ...desk.bookingDialog }).toEqual({ initialTable: '', area: '包间', dateEditable: true, mealEditable: true, fromTable: false });
     expect(desk.showBooking.value).toBe(true);
   });
 });
 
 describe('creating a reservation', () => {
-  const request = (change: Partial<BookingRequest> = {}): BookingRequest => ({
+  const request = (change: Partial<ReservationRequest> = {}): ReservationRequest => ({
     tables: [{ id: 101, code: 'A01', categoryName: '大厅' }],
     tableCodes: ['A01'],
     dateKey: TODAY,
@@ -165,14 +165,14 @@ describe('creating a reservation', () => {
     ['no table ids', { tables: [{ id: null, code: 'A01', categoryName: '大厅' }] }],
     ['no meal period', { mealPeriodId: null }],
   ])('warns about %s and sends nothing', async (_name, change) => {
-    await desk.submitBooking(request(change));
-    expect(toast.warning).toHaveBeenCalledWith(MISSING_BOOKING_CONTEXT);
+    await desk.submitReservation(request(change));
+    expect(toast.warning).toHaveBeenCalledWith(MISSING_RESERVATION_CONTEXT);
     expect(service.calls).toEqual([]);
   });
 
   it('from a free table: sends the body, closes, reloads everything, then the one-button dialog', async () => {
     desk.selectTable(table('A01'));
-    await desk.submitBooking(request({ tables: [{ id: 101, code: 'A01', categoryName: '大厅' }, { id: 201, code: 'V01', categoryName: '包间' }], tableCodes: ['A01', 'V01'] }));
+    await desk.submitReservation(request({ tables: [{ id: 101, code: 'A01', categoryName: '大厅' }, { id: 201, code: 'V01', categoryName: '包间' }], tableCodes: ['A01', 'V01'] }));
     expect(service.callsTo(CREATE)[0]!.body).toMatchObject({ restaurantId: 12, tableId: [101, 201], mealPeriodId: 3, reservationDate: TODAY });
     expect(routesCalled()).toEqual([CREATE, SNAPSHOT, STATS, DAILY]);
     expect(desk.showBooking.value).toBe(false);
@@ -184,8 +184,8 @@ describe('creating a reservation', () => {
 
   it('a second submit while the first runs is ignored', async () => {
     service.routes[CREATE] = () => HOLD;
-    void desk.submitBooking(request());
-    await desk.submitBooking(request());
+    void desk.submitReservation(request());
+    await desk.submitReservation(request());
     await flushPromises();
     expect(service.callsTo(CREATE)).toHaveLength(1);
   });
@@ -193,7 +193,7 @@ describe('creating a reservation', () => {
   it('a failed create keeps the dialog open and clears the busy flag', async () => {
     service.routes[CREATE] = (call) => call.fail(409);
     desk.openBookingFromHeader();
-    await desk.submitBooking(request());
+    await desk.submitReservation(request());
     expect(desk.showBooking.value).toBe(true);
     expect(desk.creating.value).toBe(false);
     expect(dialog.success).not.toHaveBeenCalled();
@@ -206,7 +206,7 @@ describe('creating a reservation', () => {
   ])('from the header, %s', async (_name, booking, expected) => {
     desk.board.area.value = '大厅';
     desk.openBookingFromHeader();
-    await desk.submitBooking(booking);
+    await desk.submitReservation(booking);
     const offer = lastDialog('success');
     expect(offer).toMatchObject({ title: '预订成功', confirmText: '去查看', dismissText: '知道了' });
     expect(offer.content).toMatch(/，是否前往查看该餐位？$/);

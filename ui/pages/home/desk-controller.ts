@@ -8,7 +8,7 @@ import { hasId } from '../../core/ids';
 import type { WindowLayouts } from '../../core/layout-switch';
 import { LOGIN_PATH } from '../../core/route-paths';
 import { useUserStore } from '../../core/user-store';
-import { useCurrentStoreId } from './current-store';
+import { useCurrentRestaurantId } from './current-restaurant';
 import { createDaySummary } from './day-summary';
 import {
   cancelReservation,
@@ -25,13 +25,13 @@ import { createLiveRefresh } from './live-refresh';
 import { createMealPeriodSelection } from './meal-period-selection';
 import { createRealNameSave } from './real-name-save';
 import { createBody, updateBody } from '../../desk/reservation-bodies';
-import { createStoreSwitch } from './store-switch';
+import { createRestaurantSwitch } from './restaurant-switch';
 import { createTableBoard } from './table-board';
 import { createUpdatePrompt } from './update-prompt';
-import type { BookingRequest, DateKey, Id, Reservation, ReservationEdit, TableView } from '../../desk/types';
+import type { ReservationRequest, DateKey, Id, Reservation, ReservationEdit, TableView } from '../../desk/types';
 
 export const FOCUS_REFRESH_MS = 10_000;
-export const MISSING_BOOKING_CONTEXT = '缺少门店、餐段或餐位信息，请刷新后重试';
+export const MISSING_RESERVATION_CONTEXT = '缺少门店、餐段或餐位信息，请刷新后重试';
 export const MISSING_RESERVATION = '未找到该餐位的预订记录，请刷新后重试';
 
 export type StatusAction = 'cancel' | 'arrive' | 'finish';
@@ -64,7 +64,7 @@ const STATUS_ACTIONS: Record<
 };
 
 /** How the booking dialog was opened. */
-export interface BookingSetup {
+export interface BookingDialogSetup {
   initialTable: string;
   area: string;
   dateEditable: boolean;
@@ -87,7 +87,7 @@ export type DeskLayouts = Pick<WindowLayouts, 'appSwitching' | 'switchLayout'>;
 
 export function createDeskController({ appSwitching, switchLayout }: DeskLayouts) {
   const user = useUserStore();
-  const storeId = useCurrentStoreId();
+  const currentRestaurantId = useCurrentRestaurantId();
   const clock = createTodayClock();
   const calendar = createDeskCalendar(clock.todayKey);
   const { activeDate } = calendar;
@@ -108,7 +108,7 @@ export function createDeskController({ appSwitching, switchLayout }: DeskLayouts
   const showProfile = ref(false);
   const showList = ref(false);
   const selectedTable = shallowRef<TableView | null>(null);
-  const booking = reactive<BookingSetup>({
+  const bookingDialog = reactive<BookingDialogSetup>({
     initialTable: '',
     area: '',
     dateEditable: false,
@@ -132,7 +132,7 @@ export function createDeskController({ appSwitching, switchLayout }: DeskLayouts
       storeName: user.restaurant?.name || '未选择门店',
       storeRole: role,
       stores: user.restaurants,
-      storeId: storeId.value,
+      storeId: currentRestaurantId.value,
     };
   });
 
@@ -144,12 +144,12 @@ export function createDeskController({ appSwitching, switchLayout }: DeskLayouts
     return board.allTables.value.find((t) => t.id === id) ?? selectedTable.value;
   }
 
-  function openBooking(setup: BookingSetup): void {
-    Object.assign(booking, setup);
+  function openBooking(setup: BookingDialogSetup): void {
+    Object.assign(bookingDialog, setup);
     showBooking.value = true;
   }
 
-  /** A free table opens the booking for it; any other opens its detail. */
+  /** A free table opens the booking dialog for it; any other opens its detail. */
   function selectTable(table: TableView): void {
     if (table.status === 'free') {
       openBooking({ initialTable: table.code, area: table.area, dateEditable: false, mealEditable: false, fromTable: true });
@@ -163,30 +163,30 @@ export function createDeskController({ appSwitching, switchLayout }: DeskLayouts
     openBooking({ initialTable: '', area: board.area.value, dateEditable: true, mealEditable: true, fromTable: false });
   }
 
-  function isInView(request: BookingRequest): boolean {
-    const area = request.tables[0]?.categoryName ?? '';
+  function isInView(request: ReservationRequest): boolean {
+    const category = request.tables[0]?.categoryName ?? '';
     return (
       request.dateKey === activeDate.value &&
       request.mealPeriodId === meals.activeMealId.value &&
-      (area === '' || area === board.area.value)
+      (category === '' || category === board.area.value)
     );
   }
 
-  function goToBooking(request: BookingRequest): void {
+  function goToReservation(request: ReservationRequest): void {
     if (isInView(request)) return;
-    const area = request.tables[0]?.categoryName ?? '';
-    if (area) board.area.value = area;
+    const category = request.tables[0]?.categoryName ?? '';
+    if (category) board.area.value = category;
     activeDate.value = request.dateKey;
     meals.activeMealId.value = request.mealPeriodId;
   }
 
-  async function submitBooking(request: BookingRequest): Promise<void> {
+  async function submitReservation(request: ReservationRequest): Promise<void> {
     if (creating.value) return;
-    const restaurantId = storeId.value;
+    const restaurantId = currentRestaurantId.value;
     const mealPeriodId = request.mealPeriodId;
     const tableIds = request.tables.map((t) => t.id).filter(hasId);
     if (restaurantId === null || !hasId(mealPeriodId) || tableIds.length === 0) {
-      toast.warning(MISSING_BOOKING_CONTEXT);
+      toast.warning(MISSING_RESERVATION_CONTEXT);
       return;
     }
     creating.value = true;
@@ -195,7 +195,7 @@ export function createDeskController({ appSwitching, switchLayout }: DeskLayouts
       showBooking.value = false;
       await board.refreshTables();
       const summaryText = `${request.dateKey} ${request.meal} · ${request.tableCodes.join('、')} · ${request.guest} · ${request.time}`;
-      if (booking.fromTable) {
+      if (bookingDialog.fromTable) {
         dialog.success({ title: '预订成功', content: summaryText, confirmText: '知道了' });
       } else {
         dialog.success({
@@ -203,7 +203,7 @@ export function createDeskController({ appSwitching, switchLayout }: DeskLayouts
           content: `${summaryText}，是否前往查看该餐位？`,
           confirmText: '去查看',
           dismissText: '知道了',
-          onConfirm: () => goToBooking(request),
+          onConfirm: () => goToReservation(request),
         });
       }
     } finally {
@@ -271,7 +271,7 @@ export function createDeskController({ appSwitching, switchLayout }: DeskLayouts
   }
 
   async function searchDayList(date: DateKey): Promise<void> {
-    const restaurantId = storeId.value;
+    const restaurantId = currentRestaurantId.value;
     if (restaurantId === null) {
       listSearch.abort();
       listRows.value = [];
@@ -295,8 +295,8 @@ export function createDeskController({ appSwitching, switchLayout }: DeskLayouts
     showProfile.value = true;
   }
 
-  // A new store starts without an area filter; the filter bar then selects its first area.
-  const { switchStore } = createStoreSwitch(() => {
+  // A new restaurant starts without a category filter; the filter bar then selects its first category.
+  const { switchRestaurant } = createRestaurantSwitch(() => {
     board.area.value = '';
   });
 
@@ -374,7 +374,7 @@ export function createDeskController({ appSwitching, switchLayout }: DeskLayouts
     ...meals,
     board,
     summary,
-    storeId,
+    currentRestaurantId,
     header,
     profile,
     saveRealName,
@@ -383,20 +383,20 @@ export function createDeskController({ appSwitching, switchLayout }: DeskLayouts
     showProfile,
     showList,
     selectedTable,
-    booking,
+    bookingDialog,
     creating,
     saving,
     listRows,
     listLoading,
     selectTable,
     openBookingFromHeader,
-    submitBooking,
+    submitReservation,
     saveEdit,
     confirmStatusAction,
     openDayList,
     searchDayList,
     openProfile,
-    switchStore,
+    switchRestaurant,
     checkForUpdate,
     confirmSignOut,
     onWindowFocus,

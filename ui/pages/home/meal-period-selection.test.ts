@@ -12,7 +12,7 @@ const period = (id: number | string | null, extra: Partial<MealPeriod> = {}): Me
 });
 
 describe('the active meal period', () => {
-  it('follows the current store: a shared id stays active, a store without periods gives null', () => {
+  it('follows the current restaurant: a shared id stays active, a store without periods gives null', () => {
     setActivePinia(createPinia());
     const user = useUserStore();
     const stores = [

@@ -1,4 +1,4 @@
-// Which meal periods of the current store the desk offers, and which is active.
+// Which meal periods of the current restaurant the desk offers, and which is active.
 import { computed, ref, watch, type ComputedRef, type Ref } from 'vue';
 import { useUserStore } from '../../core/user-store';
 import { mealOptionOf, settleMealId, visibleMealPeriods } from '../../desk/meal-periods';
@@ -15,8 +15,8 @@ export function createMealPeriodSelection(): MealPeriodSelection {
   const periods = computed(() => visibleMealPeriods(user.restaurant));
   const mealOptions = computed(() => periods.value.map(mealOptionOf));
   const activeMealId = ref<Id | null>(null);
-  // Synchronous, so that whoever watches the store and the meal period
-  // together never sees a new store with a meal id it does not offer.
+  // Synchronous, so that whoever watches the restaurant and the meal period
+  // together never sees a new restaurant with a meal id it does not offer.
   watch(
     periods,
     (next) => {

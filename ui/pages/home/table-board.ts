@@ -1,15 +1,15 @@
-// The tables of the current store, date and meal period: one snapshot fills
-// every area, one list call refreshes one area, and answers that belong to a
-// superseded context or request are dropped.
+// The tables of the current restaurant, date and meal period: one snapshot
+// fills every category, one list call refreshes one category, and answers that
+// belong to a superseded context or request are dropped.
 import { computed, ref, shallowRef, watch, type ComputedRef, type Ref } from 'vue';
-import { useCurrentStoreId } from './current-store';
+import { useCurrentRestaurantId } from './current-restaurant';
 import { getCategoriesWithTables, getTableCategories, getTableList } from '../../desk/desk-api';
 import { createLatestRunner, type LatestRunner } from '../../desk/latest-runner';
 import { tablesOf, toTableView } from '../../desk/table-view';
 import type { DateKey, Id, LayoutMode, TableCategory, TableSection, TableView } from '../../desk/types';
 
-/** An area filled more recently than this is not fetched again unless forced. */
-export const AREA_REUSE_MS = 5000;
+/** A category filled more recently than this is not fetched again unless forced. */
+export const CATEGORY_REUSE_MS = 5000;
 
 export interface EnsureOptions {
   forceSnapshot?: boolean;
@@ -39,7 +39,7 @@ export interface TableBoard {
 }
 
 export function createTableBoard({ activeDate, activeMealId, onRefreshSide }: TableBoardInputs): TableBoard {
-  const storeId = useCurrentStoreId();
+  const restaurantId = useCurrentRestaurantId();
 
   const tableCategories = ref<TableCategory[]>([]);
   const area = ref('');
@@ -59,7 +59,7 @@ export function createTableBoard({ activeDate, activeMealId, onRefreshSide }: Ta
   const categoryRunner = (id: Id) => categoryRunners.get(id) ?? categoryRunners.set(id, createLatestRunner({ abortPrevious: false })).get(id)!;
   const runner = createLatestRunner({ abortPrevious: false });
 
-  const contextKey = computed(() => `${storeId.value ?? ''}|${activeDate.value}|${activeMealId.value ?? ''}`);
+  const contextKey = computed(() => `${restaurantId.value ?? ''}|${activeDate.value}|${activeMealId.value ?? ''}`);
 
   const areaOptions = computed(() => tableCategories.value.map((c) => c.name).filter((name) => !!name));
   const activeCategoryId = computed<Id | null>(() => {
@@ -100,7 +100,7 @@ export function createTableBoard({ activeDate, activeMealId, onRefreshSide }: Ta
   }
 
   function contextQuery() {
-    return { restaurantId: storeId.value!, date: activeDate.value, mealPeriodId: activeMealId.value! };
+    return { restaurantId: restaurantId.value!, date: activeDate.value, mealPeriodId: activeMealId.value! };
   }
 
   function loadSnapshot(force: boolean): Promise<void> {
@@ -140,7 +140,7 @@ export function createTableBoard({ activeDate, activeMealId, onRefreshSide }: Ta
     const key = `${context}#${category.id}`;
     const joined = inFlightCategories.get(key);
     if (!force && joined) return joined;
-    if (!force && Date.now() - (loadedAt.get(category.id) ?? -Infinity) < AREA_REUSE_MS) return Promise.resolve();
+    if (!force && Date.now() - (loadedAt.get(category.id) ?? -Infinity) < CATEGORY_REUSE_MS) return Promise.resolve();
 
     const query = { ...contextQuery(), categoryId: category.id };
     const request = categoryRunner(category.id)
@@ -162,7 +162,7 @@ export function createTableBoard({ activeDate, activeMealId, onRefreshSide }: Ta
   }
 
   async function ensureTables({ forceSnapshot = false, forceCategory = false, silent = false }: EnsureOptions = {}) {
-    if (storeId.value === null || activeMealId.value === null) {
+    if (restaurantId.value === null || activeMealId.value === null) {
       reset();
       loadingTables.value = false;
       return;
@@ -199,7 +199,7 @@ export function createTableBoard({ activeDate, activeMealId, onRefreshSide }: Ta
     onRefreshSide();
   }
 
-  // The categories of the current store. An answer for a store that is no
+  // The categories of the current restaurant. An answer for a restaurant that is no
   // longer current, or overtaken by a newer call, is dropped.
   const categoriesRunner = createLatestRunner({ abortPrevious: false });
   async function loadCategories(id: Id | null): Promise<void> {
@@ -214,13 +214,13 @@ export function createTableBoard({ activeDate, activeMealId, onRefreshSide }: Ta
       if (result.stale) return;
       if (Array.isArray(result.data)) categories = result.data;
     } catch {
-      // the client has shown the error; no areas
+      // the client has shown the error; no categories
     }
-    if (storeId.value === id) tableCategories.value = categories;
+    if (restaurantId.value === id) tableCategories.value = categories;
   }
 
-  watch(storeId, (id) => void loadCategories(id), { immediate: true });
-  watch([storeId, activeMealId, activeDate], () => void ensureTables());
+  watch(restaurantId, (id) => void loadCategories(id), { immediate: true });
+  watch([restaurantId, activeMealId, activeDate], () => void ensureTables());
   watch(layoutMode, (mode) => {
     if (mode === 'all') void ensureTables({ forceSnapshot: true });
     else if (snapshotKey !== contextKey.value) void ensureTables();

@@ -4,7 +4,7 @@ import { reactive, ref } from 'vue';
 import { getCaptcha, login } from '../../core/auth-api';
 import { toast } from '../../core/feedback';
 import type { WindowLayouts } from '../../core/layout-switch';
-import { NO_STORE_WARNING } from '../../core/navigation';
+import { NO_RESTAURANT_WARNING } from '../../core/navigation';
 import { HOME_PATH } from '../../core/route-paths';
 import { REMEMBERED_PHONE_KEY } from '../../core/storage-keys';
 import type { Id } from '../../core/types';
@@ -103,7 +103,7 @@ export function createLoginForm({ readRedirect, switchLayout }: LoginFormInputs)
       }
       const restaurants = Array.isArray(result.restaurants) ? result.restaurants : [];
       if (restaurants.length === 0) {
-        toast.warning(NO_STORE_WARNING);
+        toast.warning(NO_RESTAURANT_WARNING);
         void loadCaptcha();
         return;
       }

@@ -1,10 +1,10 @@
 import { describe, expect, it } from 'vitest';
-import { canSubmitBooking, isPastDay, type BookingInput } from './booking';
+import { canSubmitReservation, isPastDay, type ReservationInput } from './new-reservation';
 
 describe('permission to submit a booking', () => {
-  const ready: BookingInput = { guest: '王先生', phone: '13911110001', people: 2, tables: [{}] };
+  const ready: ReservationInput = { guest: '王先生', phone: '13911110001', people: 2, tables: [{}] };
 
-  it.each<[string, Partial<BookingInput>, boolean]>([
+  it.each<[string, Partial<ReservationInput>, boolean]>([
     ['everything given', {}, true],
     ['1 and ten digits, blanks around', { phone: ' 13911110001 ' }, true],
     ['eleven digits beginning with 2', { phone: '23911110001' }, false],
@@ -17,7 +17,7 @@ describe('permission to submit a booking', () => {
     ['a party size of 0', { people: 0 }, false],
     ['no table', { tables: [] }, false],
   ])('%s: %s', (_name, change, allowed) => {
-    expect(canSubmitBooking({ ...ready, ...change })).toBe(allowed);
+    expect(canSubmitReservation({ ...ready, ...change })).toBe(allowed);
   });
 });
 

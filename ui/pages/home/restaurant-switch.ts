@@ -1,4 +1,4 @@
-// Switching the current store from the header: confirm, ask the service,
+// Switching the current restaurant from the header: confirm, ask the service,
 // take its answer into the session. One switch at a time.
 import { dialog, toast } from '../../core/feedback';
 import { useUserStore } from '../../core/user-store';
@@ -6,8 +6,8 @@ import { setDefaultRestaurant } from '../../desk/desk-api';
 import { hasId } from '../../core/ids';
 import type { Restaurant } from '../../desk/types';
 
-/** `onSwitched` runs after the session holds the new store (the desk empties its area filter). */
-export function createStoreSwitch(onSwitched: () => void) {
+/** `onSwitched` runs after the session holds the new restaurant (the desk empties its category filter). */
+export function createRestaurantSwitch(onSwitched: () => void) {
   const user = useUserStore();
   let running = false;
 
@@ -20,19 +20,19 @@ export function createStoreSwitch(onSwitched: () => void) {
       onSwitched();
       toast.success(`已切换到「${name}」`);
     } catch {
-      // the client has shown why; the current store stays
+      // the client has shown why; the current restaurant stays
     } finally {
       running = false;
     }
   }
 
-  function switchStore(storeId: unknown): void {
-    const id = Number(storeId);
+  function switchRestaurant(restaurantId: unknown): void {
+    const id = Number(restaurantId);
     if (!id) return; // 0 or not a number
     if (user.restaurant && Number(user.restaurant.id) === id) return;
-    const store = user.restaurants.find((r) => Number(r.id) === id);
-    if (!store) return;
-    const name = store.name ?? '';
+    const restaurant = user.restaurants.find((r) => Number(r.id) === id);
+    if (!restaurant) return;
+    const name = restaurant.name ?? '';
     dialog.warning({
       title: '切换门店',
       content: `确定切换到「${name}」门店吗？`,
@@ -43,5 +43,5 @@ export function createStoreSwitch(onSwitched: () => void) {
     });
   }
 
-  return { switchStore };
+  return { switchRestaurant };
 }

@@ -58,18 +58,18 @@ afterEach(() => {
 
 describe('store switch', () => {
   it.each([
-    ['the current store', 3],
-    ['the current store as text', '3'],
+    ['the current restaurant', 3],
+    ['the current restaurant as text', '3'],
     ['0', 0],
     ['not a number', 'abc'],
     ['a store the account does not have', 9],
   ])('%s asks nothing', (_name, id) => {
-    desk.switchStore(id);
+    desk.switchRestaurant(id);
     expect(dialog.warning).not.toHaveBeenCalled();
   });
 
   it('asks first, then switches, empties the area filter and reloads the new store\'s desk', async () => {
-    desk.switchStore(7);
+    desk.switchRestaurant(7);
     expect(lastConfirmation()).toMatchObject({ title: '切换门店', content: '确定切换到「湖畔店」门店吗？', confirmText: '切换', dismissText: '取消' });
     expect(service.calls).toEqual([]);
 
@@ -93,7 +93,7 @@ describe('store switch', () => {
     ['a list whose default is another store', { list: [RIVERSIDE, LAKESIDE], defaultRestaurantId: 3 }, '滨江店'],
   ])('answer with %s', async (_name, answer, current) => {
     service.routes[SWITCH] = () => answer;
-    desk.switchStore(7);
+    desk.switchRestaurant(7);
     await lastConfirmation().onConfirm!();
     const user = useUserStore();
     expect(user.restaurants.map((r) => r.name)).toEqual(['滨江店', '湖畔店']);
@@ -102,7 +102,7 @@ describe('store switch', () => {
 
   it('a failed switch leaves the store and the area filter as they were', async () => {
     service.routes[SWITCH] = (call) => call.fail(500);
-    desk.switchStore(7);
+    desk.switchRestaurant(7);
     await lastConfirmation().onConfirm!();
     expect(useUserStore().restaurant?.id).toBe(3);
     expect(desk.board.area.value).toBe('包间');
@@ -111,16 +111,16 @@ describe('store switch', () => {
 
   it('a second confirm while the switch runs keeps its confirmation open and sends nothing', async () => {
     service.routes[SWITCH] = () => HOLD;
-    desk.switchStore(7);
+    desk.switchRestaurant(7);
     const first = lastConfirmation().onConfirm!() as Promise<unknown>;
     await flushPromises();
-    desk.switchStore(7);
+    desk.switchRestaurant(7);
     expect(lastConfirmation().onConfirm!()).toBe(false);
     expect(service.callsTo(SWITCH)).toHaveLength(1);
 
     service.callsTo(SWITCH)[0]!.respond({ list: [RIVERSIDE, LAKESIDE], defaultRestaurantId: 7 });
     await first;
-    desk.switchStore(3);
+    desk.switchRestaurant(3);
     expect(lastConfirmation().onConfirm!()).not.toBe(false); // free again once it has ended
   });
 });

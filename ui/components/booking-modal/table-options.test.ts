@@ -5,7 +5,7 @@ import { useUserStore } from '../../core/user-store';
 import { HOLD, installFakeDeskService, type DeskCall, type FakeDeskService } from '../../testing/fake-desk-service';
 import { getTableTree } from '../../desk/desk-api';
 import type { CategoryWithTables, DiningTable, Id } from '../../desk/types';
-import { createBookingTables, type BookingTables } from './booking-tables';
+import { createTableOptions, type TableOptions } from './table-options';
 
 const TREE = 'GET /desktop/dining-tables/tree';
 
@@ -17,14 +17,14 @@ const tree = (taken: string[] = []): CategoryWithTables[] => [
 ];
 
 let service: FakeDeskService;
-let inputs: { shown: boolean; restaurantId: Id | null; date: string; mealPeriodId: Id | null; activeArea: string };
-let tables: BookingTables;
+let inputs: { shown: boolean; restaurantId: Id | null; date: string; mealPeriodId: Id | null; activeCategoryName: string };
+let tables: TableOptions;
 
 const chosenCodes = () => tables.chosen.value.map((t) => t.code);
-const option = (code: string) => tables.areas.value.flatMap((a) => a.tables).find((t) => t.code === code)!;
+const option = (code: string) => tables.categories.value.flatMap((a) => a.tables).find((t) => t.code === code)!;
 
-async function open(presetCode = '', activeAreaId: Id | null = null): Promise<void> {
-  tables.reset({ presetCode, activeAreaId });
+async function open(presetCode = '', activeCategoryId: Id | null = null): Promise<void> {
+  tables.reset({ presetCode, activeCategoryId });
   await tables.load();
 }
 
@@ -32,14 +32,14 @@ beforeEach(() => {
   setActivePinia(createPinia());
   useUserStore().setLogin({ token: 'tk', user: { realName: '林晓' }, restaurants: [{ id: 12 }], defaultRestaurantId: 12 });
   service = installFakeDeskService({ [TREE]: () => tree() });
-  inputs = { shown: true, restaurantId: 12, date: '2025-03-08', mealPeriodId: 3, activeArea: '' };
-  tables = createBookingTables({
+  inputs = { shown: true, restaurantId: 12, date: '2025-03-08', mealPeriodId: 3, activeCategoryName: '' };
+  tables = createTableOptions({
     load: getTableTree,
     shown: () => inputs.shown,
     restaurantId: () => inputs.restaurantId,
     date: () => inputs.date,
     mealPeriodId: () => inputs.mealPeriodId,
-    activeArea: () => inputs.activeArea,
+    activeCategoryName: () => inputs.activeCategoryName,
   });
 });
 afterEach(() => service.restore());
@@ -49,7 +49,7 @@ describe('booking tables', () => {
     await open();
     const call = service.callsTo(TREE)[0]!;
     expect(call.params).toEqual({ restaurantId: 12, date: '2025-03-08', mealPeriodId: 3 });
-    expect(tables.areas.value.map((a) => `${a.name}:${a.tables.map((t) => t.code).join(',')}`)).toEqual(['大厅:A01,A02,A03', '包间:V01,V02']);
+    expect(tables.categories.value.map((a) => `${a.name}:${a.tables.map((t) => t.code).join(',')}`)).toEqual(['大厅:A01,A02,A03', '包间:V01,V02']);
     expect(option('V01')).toEqual({ id: 201, code: 'V01', capacity: 4, isReserved: false, categoryName: '包间' });
     expect(tables.loading.value).toBe(false);
   });
@@ -74,9 +74,9 @@ describe('booking tables', () => {
     ['else the area named by the desk', null, '包间', 2],
     ['else the first area', 9, '露台', 1],
   ])('the active tab is %s', async (_name, opening, named, active) => {
-    inputs.activeArea = named;
+    inputs.activeCategoryName = named;
     await open('', opening);
-    expect(tables.activeAreaId.value).toBe(active);
+    expect(tables.activeCategoryId.value).toBe(active);
   });
 
   it('choosing: a reserved table stays out, a chosen one leaves, others join at the end across areas', async () => {
@@ -108,7 +108,7 @@ describe('booking tables', () => {
 
   it('a newer load cancels the older request, whose answer never shows', async () => {
     service.routes[TREE] = () => HOLD;
-    tables.reset({ presetCode: '', activeAreaId: null });
+    tables.reset({ presetCode: '', activeCategoryId: null });
     const first = tables.load();
     await flushPromises();
     inputs.date = '2025-03-09';
@@ -119,7 +119,7 @@ describe('booking tables', () => {
     old!.respond(tree(['A01']));
     current!.respond([tree()[1]!]);
     await Promise.all([first, second]);
-    expect(tables.areas.value.map((a) => a.name)).toEqual(['包间']);
+    expect(tables.categories.value.map((a) => a.name)).toEqual(['包间']);
     expect(tables.loading.value).toBe(false);
   });
 
@@ -128,7 +128,7 @@ describe('booking tables', () => {
     tables.toggle(option('A01'));
     service.routes[TREE] = (call: DeskCall) => call.fail(500);
     await tables.load();
-    expect(tables.areas.value).toEqual([]);
+    expect(tables.categories.value).toEqual([]);
     expect(chosenCodes()).toEqual(['A01']);
     expect(tables.loading.value).toBe(false);
 
@@ -147,7 +147,7 @@ describe('booking tables', () => {
     Object.assign(inputs, change);
     await tables.load();
     expect(service.calls).toHaveLength(1);
-    expect(tables.areas.value).toEqual([]);
+    expect(tables.categories.value).toEqual([]);
     expect(tables.loading.value).toBe(false);
   });
 

@@ -1,10 +1,10 @@
-// The current store's id as the desk's loads key on it.
+// The current restaurant's id as the desk's loads key on it.
 import { computed, type ComputedRef } from 'vue';
 import { hasId } from '../../core/ids';
 import { useUserStore } from '../../core/user-store';
 import type { Id } from '../../desk/types';
 
-export function useCurrentStoreId(): ComputedRef<Id | null> {
+export function useCurrentRestaurantId(): ComputedRef<Id | null> {
   const user = useUserStore();
   return computed(() => {
     const id = user.restaurant?.id;
