@@ -107,7 +107,7 @@ describe('store switch', () => {
     expect(await page.locator('.n-dropdown-option').allInnerTexts()).toEqual(['悦湖餐厅·滨江店（当前）', '悦湖餐厅·湖畔店']);
     await page.keyboard.press('ArrowDown');
     await page.keyboard.press('Enter');
-    expect(await page.locator('.n-dialog__content').innerText()).toBe('确定切换到「悦湖餐厅·湖畔店」门店吗？');
+    expect(await page.locator('.notice-content').innerText()).toBe('确定切换到「悦湖餐厅·湖畔店」门店吗？');
     const requests = recordRequests();
     await controls.dialogButton('切换').click();
 

@@ -244,19 +244,19 @@ describe('status actions', () => {
     [
       'cancel',
       'A02',
-      { title: '取消预订', content: '确定取消 A02 的预订吗？取消后该餐位恢复为可预订。', confirmText: '确定取消', dismissText: '再想想' },
+      { title: '取消预订', content: '确定取消 A02 的预订吗？取消后该餐位恢复为可预订。', confirmText: '确定取消', dismissText: '再想想', danger: true },
       'A02 已取消预订',
     ],
     [
       'arrive',
       'A02',
-      { title: '确认到店', content: '确定 A02 的客人已到店吗？确认后餐位状态将变为「已到店」。', confirmText: '确定到店', dismissText: '再想想' },
+      { title: '确认到店', content: '确定 A02 的客人已到店吗？确认后餐位状态将变为「已到店」。', confirmText: '确定到店', dismissText: '再想想', danger: undefined },
       'A02 已标记为到店',
     ],
     [
       'finish',
       'A03',
-      { title: '确认就餐完毕', content: '确定 A03 的客人已就餐完毕吗？确认后餐位将释放为可预订。', confirmText: '确定完成', dismissText: '再想想' },
+      { title: '确认就餐完毕', content: '确定 A03 的客人已就餐完毕吗？确认后餐位将释放为可预订。', confirmText: '确定完成', dismissText: '再想想', danger: undefined },
       'A03 就餐完毕，餐位已释放',
     ],
   ])('%s asks first, then calls, closes, toasts and reloads the area', async (action, code, confirmation, done) => {

@@ -38,10 +38,19 @@ export type StatusAction = 'cancel' | 'arrive' | 'finish';
 
 const STATUS_ACTIONS: Record<
   StatusAction,
-  { title: string; content: (code: string) => string; confirm: string; call: (id: Id) => Promise<unknown>; done: (code: string) => string }
+  {
+    title: string;
+    content: (code: string) => string;
+    confirm: string;
+    /** The action destroys something: its confirmation is drawn in the danger style. */
+    danger?: boolean;
+    call: (id: Id) => Promise<unknown>;
+    done: (code: string) => string;
+  }
 > = {
   cancel: {
     title: '取消预订',
+    danger: true,
     content: (code) => `确定取消 ${code} 的预订吗？取消后该餐位恢复为可预订。`,
     confirm: '确定取消',
     call: cancelReservation,
@@ -258,6 +267,7 @@ export function createDeskController({ appSwitching, switchLayout }: DeskLayouts
       content: entry.content(table.code),
       confirmText: entry.confirm,
       dismissText: '再想想',
+      danger: entry.danger,
       onConfirm: () => runStatusAction(action, table),
     });
   }

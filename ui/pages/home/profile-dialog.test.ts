@@ -164,7 +164,7 @@ describe('ProfileModal', () => {
         true,
         true,
       ]);
-      q<HTMLButtonElement>('.pm-close').click();
+      q<HTMLButtonElement>('.profile-modal .dialog-close').click();
       cancelButton().click();
       saveButton().click();
       await flushPromises();
@@ -196,7 +196,7 @@ describe('ProfileModal', () => {
   });
 
   it.each([
-    ['the close button', () => q<HTMLButtonElement>('.pm-close').click()],
+    ['the close button', () => q<HTMLButtonElement>('.profile-modal .dialog-close').click()],
     ['"取消"', () => cancelButton().click()],
     ['Esc', () => press('Escape')],
   ])('%s closes without saving', async (_name, close) => {
