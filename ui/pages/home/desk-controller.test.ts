@@ -5,14 +5,9 @@ import { effectScope, type EffectScope, nextTick, ref } from 'vue';
 import { dialog, toast, type DialogOptions } from '../../core/feedback';
 import { useUserStore } from '../../core/user-store';
 import { HOLD, installFakeDeskService, type DeskCall, type FakeDeskService } from '../../testing/fake-desk-service';
-import {
-  createDeskController,
-  FOCUS_REFRESH_MS,
-  MISSING_RESERVATION_CONTEXT,
-  MISSING_RESERVATION,
-  type DeskController,
-  type StatusAction,
-} from './desk-controller';
+import { createDeskController, type DeskController } from './desk-controller';
+import { MISSING_RESERVATION, MISSING_RESERVATION_CONTEXT, type StatusAction } from './reservation-actions';
+import { FOCUS_REFRESH_MS } from './silent-refresh';
 import type { ReservationRequest, TableView } from '../../desk/types';
 
 vi.mock('../../core/feedback', () => ({

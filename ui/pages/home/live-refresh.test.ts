@@ -4,7 +4,8 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { effectScope, type EffectScope, ref } from 'vue';
 import { useUserStore } from '../../core/user-store';
 import { installFakeDeskService, type FakeDeskService } from '../../testing/fake-desk-service';
-import { createDeskController, FOCUS_REFRESH_MS, type DeskController } from './desk-controller';
+import { createDeskController, type DeskController } from './desk-controller';
+import { FOCUS_REFRESH_MS } from './silent-refresh';
 import { LIVE_REFRESH_MS } from './live-refresh';
 
 vi.mock('../../core/feedback', () => ({
