@@ -4,7 +4,8 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { effectScope, nextTick, ref, type EffectScope } from 'vue';
 import { useUserStore } from '../../core/user-store';
 import { HOLD, installFakeDeskService, type DeskCall, type FakeDeskService } from '../../testing/fake-desk-service';
-import { CATEGORY_REUSE_MS, createTableBoard, type TableBoard } from './table-board';
+import { CATEGORY_REUSE_MS } from './loaded-tables';
+import { createTableBoard, type TableBoard } from './table-board';
 import type { CategoryWithTables, Id } from '../../desk/types';
 
 vi.mock('../../core/feedback', () => ({ toast: { error: vi.fn(), warning: vi.fn(), success: vi.fn() } }));
