@@ -2,24 +2,14 @@ import { mount } from '@vue/test-utils';
 import { createPinia, setActivePinia } from 'pinia';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import App from './App.vue';
-import type { WindowLayout } from './core/host';
 import { provideWindowLayouts } from './core/layout-switch';
 import { useUserStore } from './core/user-store';
-import { createTestShell } from './testing/app-shell';
+import { createTestShell, resizable, resizeViewport, sentLayouts } from './testing/app-shell';
 import { installFakeHost, type FakeHost } from './testing/fake-host';
 
 let host: FakeHost | undefined;
 
-const sentLayouts = () =>
-  host!.calls.filter((c) => c.name === 'apply_window_layout').map((c) => c.args as unknown as WindowLayout);
-const resizable = (l: WindowLayout) => l.maxWidth === null && l.maxHeight === null && l.width >= l.minWidth;
 
-// The page's viewport, as the window system leaves it after a resize.
-const resizeViewport = (width: number, height: number) =>
-  (window as unknown as { happyDOM: { setViewport(v: { width: number; height: number }): void } }).happyDOM.setViewport({
-    width,
-    height,
-  });
 
 beforeEach(() => {
   localStorage.clear();
@@ -67,7 +57,7 @@ describe('the root during a layout switch', () => {
       ['window resized', true],
       ['navigate', true],
     ]);
-    expect(resizable(sentLayouts()[0]!)).toBe(true);
+    expect(resizable(sentLayouts(host!)[0]!)).toBe(true);
     expect(appSwitching.value).toBe(false);
     expect(router.currentRoute.value.fullPath).toBe('/?from=login');
   });

@@ -1,6 +1,6 @@
 import { createPinia, setActivePinia } from 'pinia';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { createTestShell } from '../testing/app-shell';
+import { createTestShell, resizable, resizeViewport, sentLayouts } from '../testing/app-shell';
 import { installFakeHost, type FakeHost } from '../testing/fake-host';
 import type { WindowLayout } from './host';
 import { RESIZE_WAIT_MS } from './layout-switch';
@@ -16,18 +16,9 @@ async function load() {
   return { ...layouts, router, RESIZE_WAIT_MS };
 }
 
-const sentLayouts = () =>
-  host!.calls.filter((c) => c.name === 'apply_window_layout').map((c) => c.args as unknown as WindowLayout);
 const fixedSize = (l: WindowLayout) =>
   l.width === l.minWidth && l.width === l.maxWidth && l.height === l.minHeight && l.height === l.maxHeight;
-const resizable = (l: WindowLayout) => l.maxWidth === null && l.maxHeight === null && l.width >= l.minWidth;
 
-// The page's viewport, as the window system leaves it after a resize.
-const resizeViewport = (width: number, height: number) =>
-  (window as unknown as { happyDOM: { setViewport(v: { width: number; height: number }): void } }).happyDOM.setViewport({
-    width,
-    height,
-  });
 
 beforeEach(() => {
   localStorage.clear();
@@ -50,9 +41,9 @@ describe('window layout per page', () => {
     await router.replace('/?date=2026-12-13');
     await router.replace('/?date=2026-12-14');
     await router.replace('/login');
-    await vi.waitFor(() => expect(sentLayouts()).toHaveLength(3));
+    await vi.waitFor(() => expect(sentLayouts(host!)).toHaveLength(3));
 
-    const [login, home, loginAgain] = sentLayouts();
+    const [login, home, loginAgain] = sentLayouts(host!);
     expect(fixedSize(login!)).toBe(true);
     expect(resizable(home!)).toBe(true);
     expect(home!.minWidth).toBeGreaterThan(login!.maxWidth!);
@@ -73,9 +64,9 @@ describe('window layout per page', () => {
     await vi.waitFor(() => expect(console.warn).toHaveBeenCalledWith('[window] resizeForHome failed:', 'window busy'));
     await router.replace('/?a=2');
     await router.replace('/?a=3');
-    await vi.waitFor(() => expect(sentLayouts()).toHaveLength(2));
+    await vi.waitFor(() => expect(sentLayouts(host!)).toHaveLength(2));
     await new Promise((r) => setTimeout(r, 0));
-    expect(sentLayouts()).toHaveLength(2);
+    expect(sentLayouts(host!)).toHaveLength(2);
   });
 
   it('outside the host every layout change logs its warning and the pages still change', async () => {

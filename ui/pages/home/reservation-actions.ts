@@ -132,9 +132,8 @@ export function createReservationActions({ restaurantId, activeDate, activeMealI
     }
   }
 
-  async function saveEdit(edit: ReservationEdit): Promise<void> {
-    const table = findTable(edit.id);
-    if (!table) return;
+  /** Runs work on a table's reservation under the busy flag; a table without one only warns. */
+  async function onReservation(table: TableView, work: (reservationId: Id) => Promise<void>): Promise<void> {
     if (!hasId(table.reservationId)) {
       toast.warning(MISSING_RESERVATION);
       return;
@@ -142,31 +141,31 @@ export function createReservationActions({ restaurantId, activeDate, activeMealI
     if (saving.value) return;
     saving.value = true;
     try {
-      if (!(await succeeded(updateReservation(table.reservationId, updateBody(edit))))) return;
-      toast.success(`${table.code} 预订信息已更新`);
-      await board.refreshTables(table.categoryId);
-      dialogs.showDetail.value = false;
+      await work(table.reservationId);
     } finally {
       saving.value = false;
     }
   }
 
-  async function runStatusAction(action: StatusAction, table: TableView): Promise<void> {
-    if (!hasId(table.reservationId)) {
-      toast.warning(MISSING_RESERVATION);
-      return;
-    }
-    if (saving.value) return;
-    saving.value = true;
-    try {
+  async function saveEdit(edit: ReservationEdit): Promise<void> {
+    const table = findTable(edit.id);
+    if (!table) return;
+    await onReservation(table, async (reservationId) => {
+      if (!(await succeeded(updateReservation(reservationId, updateBody(edit))))) return;
+      toast.success(`${table.code} 预订信息已更新`);
+      await board.refreshTables(table.categoryId);
+      dialogs.showDetail.value = false;
+    });
+  }
+
+  function runStatusAction(action: StatusAction, table: TableView): Promise<void> {
+    return onReservation(table, async (reservationId) => {
       const entry = STATUS_ACTIONS[action];
-      if (!(await succeeded(entry.call(table.reservationId)))) return;
+      if (!(await succeeded(entry.call(reservationId)))) return;
       dialogs.showDetail.value = false;
       toast.success(entry.done(table.code));
       await board.refreshTables(table.categoryId);
-    } finally {
-      saving.value = false;
-    }
+    });
   }
 
   /** The detail dialog's cancel, arrive and finish: confirm, then act. */
