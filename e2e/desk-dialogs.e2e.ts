@@ -1,17 +1,11 @@
-import { mkdirSync } from 'node:fs';
-import { fileURLToPath } from 'node:url';
-import type { Browser, BrowserContext, Page } from 'playwright-core';
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
-import { launchBrowser, openPage } from './support/browser';
+import type { Page } from 'playwright-core';
+import { describe, expect, it } from 'vitest';
 import { deskControls } from './support/desk-controls';
 import { DIALOG_API, deskDialogs } from './support/desk-dialogs';
 import { deskPage } from './support/desk-page';
+import { OUTPUT, useBrowserPerTest } from './support/lifecycle';
 import { service } from './support/service';
 
-const OUTPUT = fileURLToPath(new URL('./output/', import.meta.url));
-
-let browser: Browser;
-let context: BrowserContext;
 let page: Page;
 let desk: ReturnType<typeof deskPage>;
 let dialogs: ReturnType<typeof deskDialogs>;
@@ -73,20 +67,12 @@ async function confirm(title: string, button: string): Promise<void> {
   await dialogs.noticeButton(button).click();
 }
 
-beforeAll(async () => {
-  mkdirSync(OUTPUT, { recursive: true });
-  browser = await launchBrowser();
-});
-afterAll(() => browser?.close());
-
-beforeEach(async () => {
-  await service.reset();
-  ({ context, page } = await openPage(browser));
+useBrowserPerTest(async (opened) => {
+  page = opened;
   desk = deskPage(page);
   dialogs = deskDialogs(page);
   await desk.signIn();
 });
-afterEach(() => context?.close());
 
 describe('booking from a free card', () => {
   it('books it with one tree call, one create and one refresh of tables, statistics and day list', async () => {
