@@ -10,6 +10,8 @@ export default mergeConfig(
       include: ['ui/**/*.test.ts', 'scripts/**/*.test.ts'],
       environment: 'happy-dom',
       restoreMocks: true,
+      // The token sheet is read as text (ui/core/tokens.ts); other style sheets stay out of the tests.
+      css: { include: [/assets\/tokens\.css/] },
     },
   }),
 );

@@ -1,19 +1,13 @@
-import { mkdirSync } from 'node:fs';
-import { fileURLToPath } from 'node:url';
-import type { Browser, BrowserContext, Page } from 'playwright-core';
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
-import { launchBrowser, openPage } from './support/browser';
+import type { Page } from 'playwright-core';
+import { describe, expect, it } from 'vitest';
 import { deskControls } from './support/desk-controls';
 import { API_PATHS, deskPage } from './support/desk-page';
+import { OUTPUT, useBrowserPerTest } from './support/lifecycle';
 import { toastTexts } from './support/login-page';
 import { ACCOUNTS, service } from './support/service';
-
-const OUTPUT = fileURLToPath(new URL('./output/', import.meta.url));
 const LIST_PATH = '/api/v1/desktop/dining-tables/list';
 const CATEGORIES_PATH = '/api/v1/desktop/dining-tables/categories';
 
-let browser: Browser;
-let context: BrowserContext;
 let page: Page;
 let desk: ReturnType<typeof deskPage>;
 let controls: ReturnType<typeof deskControls>;
@@ -60,19 +54,11 @@ const tooltipFor = async (selector: string) => {
   return (await tip.innerText()).trim();
 };
 
-beforeAll(async () => {
-  mkdirSync(OUTPUT, { recursive: true });
-  browser = await launchBrowser();
-});
-afterAll(() => browser?.close());
-
-beforeEach(async () => {
-  await service.reset();
-  ({ context, page } = await openPage(browser));
+useBrowserPerTest((opened) => {
+  page = opened;
   desk = deskPage(page);
   controls = deskControls(page);
 });
-afterEach(() => context?.close());
 
 describe('store switch', () => {
   it('resets the area filter, reloads everything, and the old store\'s late tables never show under the new one', async () => {
@@ -107,7 +93,7 @@ describe('store switch', () => {
     expect(await page.locator('.n-dropdown-option').allInnerTexts()).toEqual(['悦湖餐厅·滨江店（当前）', '悦湖餐厅·湖畔店']);
     await page.keyboard.press('ArrowDown');
     await page.keyboard.press('Enter');
-    expect(await page.locator('.n-dialog__content').innerText()).toBe('确定切换到「悦湖餐厅·湖畔店」门店吗？');
+    expect(await page.locator('.notice-content').innerText()).toBe('确定切换到「悦湖餐厅·湖畔店」门店吗？');
     const requests = recordRequests();
     await controls.dialogButton('切换').click();
 

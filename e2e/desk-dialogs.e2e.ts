@@ -1,17 +1,11 @@
-import { mkdirSync } from 'node:fs';
-import { fileURLToPath } from 'node:url';
-import type { Browser, BrowserContext, Page } from 'playwright-core';
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
-import { launchBrowser, openPage } from './support/browser';
+import type { Page } from 'playwright-core';
+import { describe, expect, it } from 'vitest';
 import { deskControls } from './support/desk-controls';
 import { DIALOG_API, deskDialogs } from './support/desk-dialogs';
 import { deskPage } from './support/desk-page';
+import { OUTPUT, useBrowserPerTest } from './support/lifecycle';
 import { service } from './support/service';
 
-const OUTPUT = fileURLToPath(new URL('./output/', import.meta.url));
-
-let browser: Browser;
-let context: BrowserContext;
 let page: Page;
 let desk: ReturnType<typeof deskPage>;
 let dialogs: ReturnType<typeof deskDialogs>;
@@ -69,24 +63,16 @@ function shifted(stats: string[], booked: number, seated: number, idle: number):
 const timelineRow = (guestAndCode: string) => desk.timeline().then((rows) => rows.find((r) => r.includes(guestAndCode)));
 
 async function confirm(title: string, button: string): Promise<void> {
-  await expect.poll(() => dialogs.notice.locator('.n-dialog__title').innerText()).toBe(title);
+  await expect.poll(() => dialogs.notice.locator('.dialog-title').innerText()).toBe(title);
   await dialogs.noticeButton(button).click();
 }
 
-beforeAll(async () => {
-  mkdirSync(OUTPUT, { recursive: true });
-  browser = await launchBrowser();
-});
-afterAll(() => browser?.close());
-
-beforeEach(async () => {
-  await service.reset();
-  ({ context, page } = await openPage(browser));
+useBrowserPerTest(async (opened) => {
+  page = opened;
   desk = deskPage(page);
   dialogs = deskDialogs(page);
   await desk.signIn();
 });
-afterEach(() => context?.close());
 
 describe('booking from a free card', () => {
   it('books it with one tree call, one create and one refresh of tables, statistics and day list', async () => {
@@ -100,7 +86,7 @@ describe('booking from a free card', () => {
     await dialogs.submit.click();
 
     await confirm('预订成功', '知道了');
-    await expect.poll(() => page.locator('.n-dialog').count()).toBe(0);
+    await expect.poll(() => page.locator('.notice-dialog').count()).toBe(0);
     expect(await dialogs.booking.isVisible()).toBe(false);
     await expect.poll(() => desk.card('A06').locator('.badge').innerText()).toBe('已预订');
     expect(await desk.card('A06').locator('.guest').innerText()).toBe('测试先生');
@@ -127,10 +113,10 @@ describe('booking from a free card', () => {
     await dialogs.guest.fill('钱女士');
     await dialogs.phone.fill('13912345679');
     await dialogs.submit.click();
-    await expect.poll(() => dialogs.notice.locator('.n-dialog__content').innerText()).toMatch(
+    await expect.poll(() => dialogs.notice.locator('.notice-content').innerText()).toMatch(
       new RegExp(`^${dateKey()} 午餐 · A07 · 钱女士 · \\d\\d:\\d\\d$`),
     );
-    expect(await dialogs.notice.locator('.n-dialog__action button').allInnerTexts()).toEqual(['知道了']);
+    expect(await dialogs.notice.locator('.notice-actions button').allInnerTexts()).toEqual(['知道了']);
   });
 
   it('a table taken at another terminal while the dialog is open is refused, and neither table is booked', async () => {
@@ -221,10 +207,10 @@ describe('booking from the header', () => {
     await dialogs.phone.fill('13912345600');
     await dialogs.submit.click();
 
-    await expect.poll(() => dialogs.notice.locator('.n-dialog__content').innerText()).toMatch(
+    await expect.poll(() => dialogs.notice.locator('.notice-content').innerText()).toMatch(
       new RegExp(`^${day} 晚市 · W04、A09 · 蔡先生 · \\d\\d:\\d\\d，是否前往查看该餐位？$`),
     );
-    expect(await dialogs.notice.locator('.n-dialog__action button').allInnerTexts()).toEqual(['知道了', '去查看']);
+    expect(await dialogs.notice.locator('.notice-actions button').allInnerTexts()).toEqual(['知道了', '去查看']);
     expect(creates).toHaveLength(1);
     const tree = trees.at(-1)!;
     expect(tree.query).toMatchObject({ date: day });

@@ -1,15 +1,9 @@
-import { mkdirSync } from 'node:fs';
-import { fileURLToPath } from 'node:url';
-import type { Browser, BrowserContext, Page } from 'playwright-core';
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
-import { launchBrowser, openPage } from './support/browser';
+import type { Page } from 'playwright-core';
+import { describe, expect, it } from 'vitest';
 import { API_PATHS, deskPage } from './support/desk-page';
+import { OUTPUT, useBrowserPerTest } from './support/lifecycle';
 import { service } from './support/service';
 
-const OUTPUT = fileURLToPath(new URL('./output/', import.meta.url));
-
-let browser: Browser;
-let context: BrowserContext;
 let page: Page;
 let desk: ReturnType<typeof deskPage>;
 
@@ -41,18 +35,10 @@ async function serviceCall(method: string, path: string): Promise<void> {
 
 const waitForAnswer = (path: string) => page.waitForResponse((r) => new URL(r.url()).pathname === path);
 
-beforeAll(async () => {
-  mkdirSync(OUTPUT, { recursive: true });
-  browser = await launchBrowser();
-});
-afterAll(() => browser?.close());
-
-beforeEach(async () => {
-  await service.reset();
-  ({ context, page } = await openPage(browser));
+useBrowserPerTest((opened) => {
+  page = opened;
   desk = deskPage(page);
 });
-afterEach(() => context?.close());
 
 describe('desk after sign-in', () => {
   it('shows the default meal period\'s tables by area with their states', async () => {

@@ -1,10 +1,11 @@
 // The page inside a stand-in of the desktop host's bridge: which host calls it
 // makes, in which order, and what it keeps out of browser storage.
-import type { Browser, BrowserContext, Page } from 'playwright-core';
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
-import { launchBrowser, openPage, UI_ORIGIN } from './support/browser';
+import type { Page } from 'playwright-core';
+import { describe, expect, it } from 'vitest';
+import { UI_ORIGIN } from './support/browser';
+import { useBrowserPerTest } from './support/lifecycle';
 import { loginPage, toastTexts } from './support/login-page';
-import { ACCOUNTS, service } from './support/service';
+import { ACCOUNTS } from './support/service';
 
 interface HostCall {
   name: string;
@@ -12,18 +13,10 @@ interface HostCall {
   masked: boolean;
 }
 
-let browser: Browser;
-let context: BrowserContext;
 let page: Page;
 
-beforeAll(async () => {
-  browser = await launchBrowser();
-});
-afterAll(() => browser?.close());
-
-beforeEach(async () => {
-  await service.reset();
-  ({ context, page } = await openPage(browser));
+useBrowserPerTest(async (opened, context) => {
+  page = opened;
   await context.addInitScript(() => {
     const calls: unknown[] = [];
     let token: string | null = sessionStorage.getItem('fake-host-token');
@@ -54,7 +47,6 @@ beforeEach(async () => {
     };
   });
 });
-afterEach(() => context?.close());
 
 const hostCalls = () => page.evaluate(() => (window as unknown as { __hostCalls: HostCall[] }).__hostCalls);
 const LOGIN = { width: 900, height: 580, minWidth: 900, minHeight: 580, maxWidth: 900, maxHeight: 580 };

@@ -1,29 +1,16 @@
-import { mkdirSync } from 'node:fs';
-import { fileURLToPath } from 'node:url';
-import type { Browser, BrowserContext, Page } from 'playwright-core';
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
-import { launchBrowser, openPage, UI_ORIGIN } from './support/browser';
+import type { Page } from 'playwright-core';
+import { describe, expect, it } from 'vitest';
+import { UI_ORIGIN } from './support/browser';
+import { OUTPUT, useBrowserPerTest } from './support/lifecycle';
 import { loginPage, pathOf, toastTexts } from './support/login-page';
 import { ACCOUNTS, service } from './support/service';
-
-const OUTPUT = fileURLToPath(new URL('./output/', import.meta.url));
 const NO_STORE = '您还没有创建餐厅，请先在移动端创建餐厅后再登录';
 
-let browser: Browser;
-let context: BrowserContext;
 let page: Page;
 
-beforeAll(async () => {
-  mkdirSync(OUTPUT, { recursive: true });
-  browser = await launchBrowser();
+useBrowserPerTest((opened) => {
+  page = opened;
 });
-afterAll(() => browser?.close());
-
-beforeEach(async () => {
-  await service.reset();
-  ({ context, page } = await openPage(browser));
-});
-afterEach(() => context?.close());
 
 const storage = (key: string) => page.evaluate((k) => localStorage.getItem(k), key);
 

@@ -3,7 +3,7 @@
 // lunar-javascript, a development dependency that never reaches the UI itself.
 // Lunar years 1900-2099 cover every Gregorian day from 1900-01-31 to 2100-02-08.
 import lunar from 'lunar-javascript';
-import { ENTRY_DIGITS, LEAP_SHIFT, NEW_YEAR_MAX, NEW_YEAR_SHIFT } from '../ui/pages/home/lunarTableFormat.ts';
+import { ENTRY_DIGITS, LEAP_SHIFT, NEW_YEAR_MAX, NEW_YEAR_SHIFT } from '../ui/desk/lunar-table-format.ts';
 
 const FIRST_LUNAR_YEAR = 1900;
 const LAST_LUNAR_YEAR = 2099;

@@ -5,25 +5,37 @@ import { createPinia } from 'pinia';
 import { createApp } from 'vue';
 import App from './App.vue';
 import { prefetchFeedback } from './core/feedback';
-import { applyLayoutFor } from './core/layout-switch';
+import { setUnauthorizedHandler } from './core/http';
+import { createWindowLayouts, provideWindowLayouts } from './core/layout-switch';
 import { installNavigation } from './core/navigation';
-import { loadDesk, router } from './core/router';
+import { createAppRouter } from './core/router';
 import { showStartFailure } from './core/start-failure';
+import { createUnauthorizedSignOut } from './core/unauthorized';
 import { useUserStore } from './core/user-store';
 import { showWindow } from './core/window';
+// The sign-in page is the first page of most starts: bundled with the entry so
+// that showing it waits for no second script.
+import Login from './pages/Login.vue';
+
+/** The desk is a chunk of its own, loaded on the way to it or ahead of time. */
+const loadDesk = () => import('./pages/Home.vue');
 
 async function openFirstPage(): Promise<void> {
   const app = createApp(App);
   const pinia = createPinia();
   app.use(pinia);
   const user = useUserStore(pinia);
-  installNavigation(router);
+  const router = createAppRouter({ login: Login, home: loadDesk });
+  const layouts = createWindowLayouts(router);
+  provideWindowLayouts(app, layouts);
+  installNavigation(router, layouts);
+  setUnauthorizedHandler(createUnauthorizedSignOut(router));
 
   await user.restoreToken();
   app.use(router); // the router's first navigation, and so the guard, starts here
   app.mount('#app');
   await router.isReady();
-  await applyLayoutFor(router.currentRoute.value.path);
+  await layouts.applyLayoutFor(router.currentRoute.value.path);
 }
 
 // The widget set (toasts, dialogs) and the desk load while the user types,

@@ -20,7 +20,7 @@ export const deskControls = (page: Page) => ({
   },
 
   /** The confirmation dialog's button. */
-  dialogButton: (text: string) => page.locator('.n-dialog__action button', { hasText: text }),
+  dialogButton: (text: string) => page.locator('.notice-actions button', { hasText: text }),
 
   month: () => page.locator('.month-card .mc-month').innerText(),
   firstStripDay: () => page.locator('.day-cell').first().getAttribute('data-key'),

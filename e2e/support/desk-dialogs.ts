@@ -16,7 +16,7 @@ export const deskDialogs = (page: Page) => {
   const detail = page.locator('.detail-modal');
   const list = page.locator('.list-modal');
   /** The app-wide confirmation or success dialog on top. */
-  const notice = page.locator('.n-dialog').last();
+  const notice = page.locator('.notice-dialog').last();
 
   return {
     booking,
@@ -32,7 +32,7 @@ export const deskDialogs = (page: Page) => {
     tab: (name: string) => page.locator('.tp-tab', { hasText: name }),
     action: (text: string) => detail.locator('.td-actions button', { hasText: new RegExp(`^${text}$`) }),
     detailField: (placeholder: string) => detail.getByPlaceholder(placeholder),
-    noticeButton: (text: string) => page.locator('.n-dialog').last().locator('.n-dialog__action button', { hasText: text }),
+    noticeButton: (text: string) => page.locator('.notice-dialog').last().locator('.notice-actions button', { hasText: text }),
 
     /** Every request to `path` from now on, with its method, query and body. */
     record(path: string) {

@@ -130,7 +130,7 @@ describe('the desk in the host', { skip: needsService }, () => {
     await app.host.click('.app-header .user');
     await waitFor('the user menu', () => app.host.execute(MENU_ENTRIES));
     const profile = await shoot('profile', {
-      open: "//div[contains(@class, 'n-dropdown-option-body')][normalize-space() = '个人资料']", selector: '.profile-modal', close: '.profile-modal .pm-close',
+      open: "//div[contains(@class, 'n-dropdown-option-body')][normalize-space() = '个人资料']", selector: '.profile-modal', close: '.profile-modal .dialog-close',
     });
     assert.equal(profile.width, 360);
     assert.equal(profile.x + profile.width / 2, 600);

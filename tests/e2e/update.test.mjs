@@ -76,11 +76,11 @@ describe('updates in the host', { skip }, () => {
     const look = () => {
       const now = performance.now();
       if (!window.__seen.desk && document.querySelector('.home-page')) window.__seen.desk = now;
-      const title = document.querySelector('.n-dialog__title');
+      const title = document.querySelector('.notice-dialog .dialog-title');
       if (!window.__seen.prompt && title && title.textContent.includes('发现新版本')) {
         window.__seen.prompt = now;
         window.__seen.title = title.textContent.trim();
-        window.__seen.content = document.querySelector('.n-dialog__content').textContent;
+        window.__seen.content = document.querySelector('.notice-dialog .notice-content').textContent;
       }
     };
     look();
@@ -105,7 +105,7 @@ describe('updates in the host', { skip }, () => {
       const sizes = document.querySelector('.update-content .sizes');
       if (sizes && window.__sizes.at(-1) !== sizes.textContent) window.__sizes.push(sizes.textContent);
     }).observe(document.body, { subtree: true, childList: true, characterData: true });
-    [...document.querySelectorAll('.n-dialog .n-button')].find((b) => b.textContent.trim() === '立即更新').click();`);
+    [...document.querySelectorAll('.notice-dialog .notice-actions button')].find((b) => b.textContent.trim() === '立即更新').click();`);
 
   test('a tampered package is not installed: the old build keeps running and says why', async () => {
     const good = readFileSync(published.file);
@@ -132,7 +132,7 @@ describe('updates in the host', { skip }, () => {
       assert.equal(sizes.at(-1), `${total} / ${total}`);
       const reason = warnings.find((w) => w.startsWith('[updater] 安装更新失败：'));
       assert.match(reason ?? '', new RegExp(`the update ${next.replaceAll('.', '\\.')} was not installed: .*signature`));
-      await waitFor('the prompt to close', () => host.execute('return document.querySelector(".n-dialog") === null'));
+      await waitFor('the prompt to close', () => host.execute('return document.querySelector(".notice-dialog") === null'));
 
       assert.deepEqual(await host.invoke('app.version'), { ok: current });
       assert.equal(sha256(installed), before, 'the program file is untouched');

@@ -60,7 +60,7 @@ describe('AppHeader', () => {
   it.each([
     ['as a number', 3],
     ['as text', '3'],
-  ])('the store menu marks the current store (id %s) and switches to another by number', async (_name, storeId) => {
+  ])('the store menu marks the current restaurant (id %s) and switches to another by number', async (_name, storeId) => {
     const header = mountHeader({ stores: STORES, storeId, storeName: '滨江店' });
     expect(header.find('.store').classes()).toContain('is-switchable');
     expect(header.find('.store .caret').exists()).toBe(true);

@@ -3,8 +3,8 @@ import { createPinia, setActivePinia } from 'pinia';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { nextTick } from 'vue';
 import { useUserStore } from '../core/user-store';
-import { todayKey } from '../pages/home/dates';
-import type { BookingRequest, CategoryWithTables, MealPeriod } from '../pages/home/types';
+import { getTableTree } from '../desk/desk-api';
+import type { ReservationRequest, CategoryWithTables, MealPeriod } from '../desk/types';
 import { installFakeDeskService, type FakeDeskService } from '../testing/fake-desk-service';
 import { mountDialog, type MountedDialog } from '../testing/mount-dialog';
 import BookingModal from './BookingModal.vue';
@@ -31,7 +31,7 @@ const emitted = (event: string) => mounted.dialog.emitted(event);
 const find = (selector: string) => body().find(selector);
 const chip = (code: string) => body().findAll('.tp-chip').find((c) => c.find('.tp-code').text() === code)!;
 const submitButton = () => find('.bm-submit');
-const submitted = () => (mounted.dialog.emitted('submit') as [BookingRequest][] | undefined)?.map(([request]) => request) ?? [];
+const submitted = () => (mounted.dialog.emitted('submit') as [ReservationRequest][] | undefined)?.map(([request]) => request) ?? [];
 
 const OPENED_AT = new Date(2025, 2, 8, 11, 7, 42);
 
@@ -39,11 +39,13 @@ async function open(props: Record<string, unknown> = {}): Promise<void> {
   mounted = mountDialog(BookingModal, {
     show: false,
     dateKey: TODAY,
+    todayKey: TODAY,
     mealPeriodId: 3,
     storeName: '滨江店',
     restaurantId: 12,
     categories: CATEGORIES,
     mealPeriods: MEALS,
+    loadTables: getTableTree,
     ...props,
   });
   await mounted.setProps({ show: true });
@@ -72,7 +74,6 @@ beforeEach(() => {
   // listener within the millisecond those listeners were attached.
   vi.useFakeTimers({ toFake: ['Date'], shouldAdvanceTime: true, advanceTimeDelta: 1 });
   vi.setSystemTime(OPENED_AT);
-  todayKey.value = TODAY;
   setActivePinia(createPinia());
   useUserStore().setLogin({ token: 'tk', user: { realName: '林晓' }, restaurants: [{ id: 12 }], defaultRestaurantId: 12 });
   service = installFakeDeskService({ [TREE]: () => tree() });

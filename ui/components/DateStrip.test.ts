@@ -1,17 +1,15 @@
 import { mount } from '@vue/test-utils';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { nextTick } from 'vue';
-import { todayKey } from '../pages/home/dates';
 import DateStrip from './DateStrip.vue';
 
 const TODAY = '2025-03-08';
 
 function mountStrip(startDate = TODAY, activeDate = TODAY) {
-  return mount(DateStrip, { props: { startDate, activeDate }, attachTo: document.body });
+  return mount(DateStrip, { props: { startDate, activeDate, todayKey: TODAY }, attachTo: document.body });
 }
 
 beforeEach(() => {
-  todayKey.value = TODAY;
   Element.prototype.scrollBy = vi.fn();
   Element.prototype.scrollTo = vi.fn();
 });
@@ -70,7 +68,7 @@ describe('DateStrip', () => {
 
   it('follows today when the day rolls over', async () => {
     const strip = mountStrip();
-    todayKey.value = '2025-03-09';
+    await strip.setProps({ todayKey: '2025-03-09' });
     await nextTick();
     expect(strip.findAll('.week').slice(0, 2).map((w) => w.text())).toEqual(['周六', '今天']);
     expect(strip.find('.today-btn').attributes('disabled')).toBeUndefined();

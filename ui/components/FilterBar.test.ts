@@ -1,6 +1,6 @@
 import { mount } from '@vue/test-utils';
 import { describe, expect, it } from 'vitest';
-import type { Id, LayoutMode, MealOption } from '../pages/home/types';
+import type { Id, LayoutMode, MealOption } from '../desk/types';
 import FilterBar from './FilterBar.vue';
 
 const MEALS: MealOption[] = [
@@ -67,7 +67,7 @@ describe('FilterBar', () => {
   it.each<[string, string, string[] | null, unknown]>([
     ['nothing selected at creation takes the first area', '', null, [['大厅']]],
     ['a selected area that exists stays', '包间', null, undefined],
-    ['a new store\'s list without the selected name takes its first area', '窗边', ['雅间', '散座'], [['雅间']]],
+    ['a new restaurant\'s list without the selected name takes its first area', '窗边', ['雅间', '散座'], [['雅间']]],
     ['a new list that still holds the selected name keeps it', '包间', ['包间', '露台'], undefined],
   ])('area auto-selection: %s', async (_name, selectedArea, nextAreas, emitted) => {
     const bar = mountBar({ areas: AREAS, selectedArea, layoutMode: 'all' });

@@ -1,18 +1,15 @@
 import { flushPromises, mount } from '@vue/test-utils';
-import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+import { afterEach, describe, expect, it } from 'vitest';
 import { nextTick } from 'vue';
-import { todayKey } from '../pages/home/dates';
 import MonthCard from './MonthCard.vue';
 
-// Today is 8 March 2025 throughout.
-beforeEach(() => {
-  todayKey.value = '2025-03-08';
-});
 afterEach(() => {
   document.body.innerHTML = '';
 });
 
-const mountCard = (year: number, month: number) => mount(MonthCard, { props: { year, month }, attachTo: document.body });
+// Today is 8 March 2025 unless a test says otherwise.
+const mountCard = (year: number, month: number, todayKey = '2025-03-08') =>
+  mount(MonthCard, { props: { year, month, todayKey }, attachTo: document.body });
 type Card = ReturnType<typeof mountCard>;
 
 /** Everything the card reported, as "year 2026" / "month 1". */
@@ -110,10 +107,9 @@ describe('MonthCard', () => {
   });
 
   it('follows the day over a month end: today\'s new month becomes the earliest', async () => {
-    todayKey.value = '2025-03-31';
-    const card = mountCard(2025, 4);
+    const card = mountCard(2025, 4, '2025-03-31');
     expect(card.find<HTMLButtonElement>('.mc-prev').element.disabled).toBe(false);
-    todayKey.value = '2025-04-01';
+    await card.setProps({ todayKey: '2025-04-01' });
     await nextTick();
     expect(card.find<HTMLButtonElement>('.mc-prev').element.disabled).toBe(true);
   });

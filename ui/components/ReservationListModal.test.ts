@@ -1,6 +1,6 @@
 import { flushPromises } from '@vue/test-utils';
 import { afterEach, describe, expect, it } from 'vitest';
-import type { Reservation } from '../pages/home/types';
+import type { Reservation } from '../desk/types';
 import { mountDialog, type MountedDialog } from '../testing/mount-dialog';
 import ReservationListModal from './ReservationListModal.vue';
 

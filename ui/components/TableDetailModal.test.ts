@@ -1,7 +1,7 @@
 import { flushPromises } from '@vue/test-utils';
 import { afterEach, describe, expect, it } from 'vitest';
 import { nextTick } from 'vue';
-import type { ReservationEdit, TableView } from '../pages/home/types';
+import type { ReservationEdit, TableView } from '../desk/types';
 import { mountDialog, type MountedDialog } from '../testing/mount-dialog';
 import TableDetailModal from './TableDetailModal.vue';
 

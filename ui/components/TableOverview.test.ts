@@ -1,6 +1,6 @@
 import { mount } from '@vue/test-utils';
 import { describe, expect, it, vi } from 'vitest';
-import type { TableSection, TableView } from '../pages/home/types';
+import type { TableSection, TableView } from '../desk/types';
 import TableCard from './TableCard.vue';
 import TableOverview from './TableOverview.vue';
 

@@ -1,7 +1,6 @@
 import { mount } from '@vue/test-utils';
-import { beforeEach, describe, expect, it } from 'vitest';
-import { todayKey } from '../pages/home/dates';
-import type { TimelineItem } from '../pages/home/types';
+import { describe, expect, it } from 'vitest';
+import type { TimelineItem } from '../desk/types';
 import TimelineCard from './TimelineCard.vue';
 
 const item = (change: Partial<TimelineItem> = {}): TimelineItem => ({
@@ -15,9 +14,8 @@ const item = (change: Partial<TimelineItem> = {}): TimelineItem => ({
   ...change,
 });
 
-beforeEach(() => {
-  todayKey.value = '2025-03-08';
-});
+// Today is 8 March 2025 throughout.
+const todayKey = '2025-03-08';
 
 describe('TimelineCard', () => {
   it.each([
@@ -25,7 +23,7 @@ describe('TimelineCard', () => {
     ['', '今日时间轴'],
     ['2025-03-09', '03-09 时间轴'],
   ])('date "%s" is titled %s', (date, title) => {
-    expect(mount(TimelineCard, { props: { items: [], date } }).find('.tl-title').text()).toBe(title);
+    expect(mount(TimelineCard, { props: { items: [], date, todayKey } }).find('.tl-title').text()).toBe(title);
   });
 
   it.each<[string, Partial<TimelineItem>, string, string]>([
@@ -34,13 +32,13 @@ describe('TimelineCard', () => {
     ['an unknown code: the people alone', { status: 4, statusText: '' }, '4 人', 'tone-amber'],
     ['finished', { status: 3, statusText: '已完成' }, '4 人 · 已完成', 'tone-green'],
   ])('meta line: %s', (_name, change, meta, tone) => {
-    const row = mount(TimelineCard, { props: { items: [item(change)] } }).find('.tl-item');
+    const row = mount(TimelineCard, { props: { items: [item(change)], todayKey } }).find('.tl-item');
     expect(row.find('.tl-meta').text()).toBe(meta);
     expect(row.classes()).toContain(tone);
   });
 
   it('shows the empty state without items, and raises detail from its link', async () => {
-    const card = mount(TimelineCard, { props: { items: [] } });
+    const card = mount(TimelineCard, { props: { items: [], todayKey } });
     expect(card.find('.tl-empty').text()).toBe('暂无预订记录');
     await card.find('.tl-more').trigger('click');
     expect(card.emitted('detail')).toEqual([[]]);

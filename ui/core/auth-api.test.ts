@@ -4,11 +4,13 @@ import { installFakeHost, type FakeHost } from '../testing/fake-host';
 import type { FakeNetwork } from '../testing/fake-http';
 
 vi.mock('./feedback', () => ({ toast: { error: vi.fn(), warning: vi.fn() } }));
-vi.mock('./unauthorized', () => ({ handleUnauthorized: vi.fn() }));
+
+const handleUnauthorized = vi.fn();
 
 // Each test loads the modules afresh: the client description is kept per run.
 async function load() {
   const auth = await import('./auth-api');
+  (await import('./http')).setUnauthorizedHandler(handleUnauthorized);
   const info = await import('./client-info');
   const { useUserStore } = await import('./user-store');
   setActivePinia(createPinia());
@@ -20,6 +22,7 @@ let host: FakeHost | undefined;
 
 beforeEach(async () => {
   vi.resetModules();
+  handleUnauthorized.mockClear();
   localStorage.clear();
   const { installFakeNetwork: install } = await import('../testing/fake-http');
   net = install();
@@ -81,7 +84,6 @@ describe('sign-in body', () => {
     await expect(login(form)).rejects.toMatchObject({ message: '密码错误', status: 401 });
     expect(net.requests[0]!.headers.get('Authorization')).toBeUndefined();
     expect(toast.error).not.toHaveBeenCalled();
-    const { handleUnauthorized } = await import('./unauthorized');
     expect(handleUnauthorized).not.toHaveBeenCalled();
   });
 });

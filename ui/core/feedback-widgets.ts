@@ -1,13 +1,52 @@
-// The widget set's toast and dialog hosts. Loaded on its own, after the window
-// is shown, so that the sign-in page's first paint does not wait for it.
+// The widget set's toast host and the modal host of the confirmation dialogs.
+// Loaded on its own, after the window is shown, so that the sign-in page's
+// first paint does not wait for it.
 import { createDiscreteApi, dateZhCN, zhCN } from 'naive-ui';
+import { h } from 'vue';
+import NoticeDialog from './dialog/NoticeDialog.vue';
+import { createConfirmation, type DialogOptions } from './dialog/notice';
 import { appThemeOverrides } from './theme';
 
 export function createFeedbackWidgets(toastDurationMs: number) {
-  return createDiscreteApi(['message', 'dialog'], {
+  const { message, modal } = createDiscreteApi(['message', 'modal'], {
     configProviderProps: { locale: zhCN, dateLocale: dateZhCN, themeOverrides: appThemeOverrides },
     messageProviderProps: { placement: 'top', duration: toastDurationMs },
   });
+
+  /** A confirmation or notice in the dialog frame; Esc, the mask and "dismiss" close it unless it is locked. */
+  function openNotice(options: DialogOptions): { destroy(): void } {
+    const confirmation = createConfirmation(options);
+    const dismiss = () => {
+      if (!confirmation.locked.value) handle.destroy();
+    };
+    const handle = modal.create({
+      transformOrigin: 'center',
+      maskClosable: false,
+      closeOnEsc: false,
+      onMaskClick: dismiss,
+      onEsc: dismiss,
+      onAfterLeave: options.onClosed,
+      render: () =>
+        h(NoticeDialog, {
+          title: options.title,
+          content: options.content,
+          confirmText: options.confirmText,
+          dismissText: options.dismissText,
+          danger: options.danger,
+          busy: confirmation.busy.value,
+          locked: confirmation.locked.value,
+          onConfirm: () => {
+            void confirmation.confirm().then((closes) => {
+              if (closes) handle.destroy();
+            });
+          },
+          onDismiss: dismiss,
+        }),
+    });
+    return handle;
+  }
+
+  return { message, openNotice };
 }
 
 export type FeedbackWidgets = ReturnType<typeof createFeedbackWidgets>;

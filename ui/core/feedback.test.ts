@@ -3,7 +3,7 @@ import { beforeEach, describe, expect, it, vi } from 'vitest';
 // A stand-in for the widget set: records what is on screen.
 const widgets = vi.hoisted(() => {
   const shown: Array<{ kind: string; text: string; duration: number }> = [];
-  const dialogs: Array<{ options: Record<string, unknown>; loading: boolean }> = [];
+  const dialogs: Array<{ options: Record<string, unknown> }> = [];
   const message = Object.fromEntries(
     ['success', 'warning', 'error', 'info', 'loading'].map((kind) => [
       kind,
@@ -14,12 +14,12 @@ const widgets = vi.hoisted(() => {
       },
     ]),
   );
-  const open = (options: Record<string, unknown>) => {
-    const handle = { options, loading: false, destroy: () => {} };
+  const openNotice = (options: Record<string, unknown>) => {
+    const handle = { options, destroy: () => {} };
     dialogs.push(handle);
     return handle;
   };
-  const api = { message, dialog: { warning: open, success: open } };
+  const api = { message, openNotice };
   return { shown, dialogs, create: vi.fn(() => api) };
 });
 
@@ -84,53 +84,7 @@ describe('toast', () => {
   });
 });
 
-describe('dialog confirm action', () => {
-  const confirm = async (onConfirm: () => unknown) => {
-    const { dialog } = await load();
-    dialog.success({ title: 't', content: 'c', confirmText: '确定', onConfirm });
-    await vi.waitFor(() => expect(widgets.dialogs).toHaveLength(1));
-    const handle = widgets.dialogs[0]!;
-    return { handle, click: () => (handle.options.onPositiveClick as () => unknown)() };
-  };
-
-  it.each<[string, () => unknown, boolean]>([
-    ['no result closes', () => undefined, true],
-    ['false keeps it open', () => false, false],
-    ['a promise of false keeps it open', () => Promise.resolve(false), false],
-    ['a promise of anything else closes', () => Promise.resolve(1), true],
-    ['a failed promise closes', () => Promise.reject(new Error('x')), true],
-  ])('%s', async (_name, action, closes) => {
-    vi.spyOn(console, 'error').mockImplementation(() => {});
-    const { handle, click } = await confirm(action);
-    const outcome = click();
-    if (outcome instanceof Promise) expect(handle.loading).toBe(true);
-    expect(await outcome).toBe(closes);
-    expect(handle.loading).toBe(false);
-  });
-
-  it('a dialog locked while busy cannot be dismissed until its action settles', async () => {
-    const { dialog } = await load();
-    let settle!: () => void;
-    const onClosed = vi.fn();
-    dialog.success({
-      title: 't',
-      content: 'c',
-      confirmText: '立即更新',
-      dismissText: '稍后再说',
-      lockWhileBusy: true,
-      onClosed,
-      onConfirm: () => new Promise<void>((resolve) => (settle = resolve)),
-    });
-    await vi.waitFor(() => expect(widgets.dialogs).toHaveLength(1));
-    const handle = widgets.dialogs[0]! as unknown as Record<string, unknown> & { options: Record<string, unknown> };
-    expect(handle.options.onAfterLeave).toBe(onClosed);
-    const outcome = (handle.options.onPositiveClick as () => Promise<boolean>)();
-    expect(handle).toMatchObject({ closable: false, closeOnEsc: false, maskClosable: false, negativeButtonProps: { disabled: true } });
-    settle();
-    expect(await outcome).toBe(true);
-    expect(handle).toMatchObject({ closable: true, closeOnEsc: true, maskClosable: true, negativeButtonProps: undefined });
-  });
-
+describe('dialog', () => {
   it('a dialog closed before the widget set loaded never opens', async () => {
     const { dialog } = await load();
     dialog.warning({ title: 't', content: 'c', confirmText: '确定' }).destroy();

@@ -2,8 +2,10 @@
 // client and the router guard have no component to hang them on). The widget
 // set behind them loads on first use or when prefetched; whatever is asked for
 // before it has loaded appears once it has, unless its handle was destroyed.
-import type { VNodeChild } from 'vue';
+import type { DialogOptions } from './dialog/notice';
 import type { FeedbackWidgets } from './feedback-widgets';
+
+export type { DialogOptions };
 
 export const TOAST_DURATION_MS = 3000;
 
@@ -17,20 +19,6 @@ export interface ToastHandle {
 }
 
 export type ToastKind = 'success' | 'warning' | 'error' | 'info' | 'loading';
-
-export interface DialogOptions {
-  title: string;
-  /** Text, or a render function for content that changes while the dialog is open. */
-  content: string | (() => VNodeChild);
-  confirmText: string;
-  dismissText?: string;
-  /** A promise keeps the dialog open until it settles; false keeps it open. */
-  onConfirm?: () => unknown;
-  /** While the confirm action runs, the dialog cannot be dismissed (for work that cannot be called back). */
-  lockWhileBusy?: boolean;
-  /** Runs once the dialog has closed, however it was closed. */
-  onClosed?: () => void;
-}
 
 export interface DialogHandle {
   destroy(): void;
@@ -85,49 +73,13 @@ export const toast = {
   loading: (text: string, options?: ToastOptions) => show('loading', text, options),
 };
 
-type DialogReactive = ReturnType<FeedbackWidgets['dialog']['success']>;
-
-/** A locked dialog has no close button or dismiss button and ignores Esc and the mask. */
-function setLocked(handle: DialogReactive, locked: boolean): void {
-  handle.closable = !locked;
-  handle.closeOnEsc = !locked;
-  handle.maskClosable = !locked;
-  handle.negativeButtonProps = locked ? { disabled: true } : undefined;
-}
-
-function openDialog(kind: 'warning' | 'success', options: DialogOptions): DialogHandle {
-  return whenLoaded((loaded) => {
-    const handle = loaded.dialog[kind]({
-      title: options.title,
-      content: options.content,
-      positiveText: options.confirmText,
-      negativeText: options.dismissText,
-      onAfterLeave: options.onClosed,
-      onPositiveClick: () => {
-        const result = options.onConfirm?.();
-        if (!(result instanceof Promise)) return result !== false;
-        // Busy until the action settles; a failed action closes like a finished one.
-        handle.loading = true;
-        if (options.lockWhileBusy) setLocked(handle, true);
-        return result
-          .then(
-            (value) => value !== false,
-            (error: unknown) => {
-              console.error('[dialog] confirm action failed:', error);
-              return true;
-            },
-          )
-          .finally(() => {
-            handle.loading = false;
-            if (options.lockWhileBusy) setLocked(handle, false);
-          });
-      },
-    });
-    return handle;
-  });
+// Both kinds are drawn in the one dialog frame; a confirmation that destroys
+// something asks for the danger style.
+function openDialog(options: DialogOptions): DialogHandle {
+  return whenLoaded((loaded) => loaded.openNotice(options));
 }
 
 export const dialog = {
-  warning: (options: DialogOptions) => openDialog('warning', options),
-  success: (options: DialogOptions) => openDialog('success', options),
+  warning: openDialog,
+  success: openDialog,
 };

@@ -3,12 +3,13 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { installFakeNetwork, type FakeNetwork, type FakeReply } from '../testing/fake-http';
 import { ApiError } from './api-error';
 import { toast } from './feedback';
-import { http, type RequestOptions } from './http';
-import { handleUnauthorized } from './unauthorized';
+import { http, setUnauthorizedHandler, type RequestOptions } from './http';
 import { useUserStore } from './user-store';
 
 vi.mock('./feedback', () => ({ toast: { error: vi.fn(), warning: vi.fn(), success: vi.fn() } }));
-vi.mock('./unauthorized', () => ({ handleUnauthorized: vi.fn() }));
+
+const handleUnauthorized = vi.fn();
+setUnauthorizedHandler(handleUnauthorized);
 
 let net: FakeNetwork;
 
@@ -17,7 +18,7 @@ beforeEach(() => {
   setActivePinia(createPinia());
   net = installFakeNetwork();
   vi.mocked(toast.error).mockClear();
-  vi.mocked(handleUnauthorized).mockClear();
+  handleUnauthorized.mockClear();
 });
 
 afterEach(() => net.restore());

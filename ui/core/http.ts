@@ -10,7 +10,6 @@ import {
 } from './api-error';
 import { API_BASE_URL, REQUEST_TIMEOUT_MS } from './config';
 import { toast } from './feedback';
-import { handleUnauthorized } from './unauthorized';
 import { useUserStore } from './user-store';
 
 export interface RequestOptions {
@@ -46,6 +45,14 @@ httpClient.interceptors.request.use((config: InternalAxiosRequestConfig) => {
   if (token && !config.skipAuth) config.headers.set('Authorization', `Bearer ${token}`);
   return config;
 });
+
+// What an unauthorized failure does besides failing its call: the
+// expired-session sign-out, handed in at start-up (it needs the router).
+let handleUnauthorized: (message: string) => void = () => {};
+
+export function setUnauthorizedHandler(handler: (message: string) => void): void {
+  handleUnauthorized = handler;
+}
 
 type Method = 'GET' | 'POST' | 'PUT';
 

@@ -1,40 +1,24 @@
-import { mount } from '@vue/test-utils';
 import { createPinia, setActivePinia } from 'pinia';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { createTestShell, resizable, resizeViewport, sentLayouts } from '../testing/app-shell';
 import { installFakeHost, type FakeHost } from '../testing/fake-host';
 import type { WindowLayout } from './host';
-
-vi.mock('../pages/Login.vue', () => ({ default: { render: () => null } }));
-vi.mock('../pages/Home.vue', () => ({ default: { render: () => null } }));
+import { RESIZE_WAIT_MS } from './layout-switch';
+import { useUserStore } from './user-store';
 
 let host: FakeHost | undefined;
 
-// Fresh modules per test: the layout last applied is remembered per run.
+// A fresh start per test: the layout last applied is remembered per app.
 async function load() {
-  vi.resetModules();
-  const layouts = await import('./layout-switch');
-  const { router } = await import('./router');
-  const { installNavigation } = await import('./navigation');
-  const { appSwitching } = await import('./window');
-  const { useUserStore } = await import('./user-store');
   setActivePinia(createPinia());
   useUserStore().setLogin({ token: 't', user: { realName: '店长' }, restaurants: [{ id: 1 }] });
-  installNavigation(router);
-  return { ...layouts, router, appSwitching };
+  const { router, layouts } = createTestShell();
+  return { ...layouts, router, RESIZE_WAIT_MS };
 }
 
-const sentLayouts = () =>
-  host!.calls.filter((c) => c.name === 'apply_window_layout').map((c) => c.args as unknown as WindowLayout);
 const fixedSize = (l: WindowLayout) =>
   l.width === l.minWidth && l.width === l.maxWidth && l.height === l.minHeight && l.height === l.maxHeight;
-const resizable = (l: WindowLayout) => l.maxWidth === null && l.maxHeight === null && l.width >= l.minWidth;
 
-// The page's viewport, as the window system leaves it after a resize.
-const resizeViewport = (width: number, height: number) =>
-  (window as unknown as { happyDOM: { setViewport(v: { width: number; height: number }): void } }).happyDOM.setViewport({
-    width,
-    height,
-  });
 
 beforeEach(() => {
   localStorage.clear();
@@ -57,9 +41,9 @@ describe('window layout per page', () => {
     await router.replace('/?date=2026-12-13');
     await router.replace('/?date=2026-12-14');
     await router.replace('/login');
-    await vi.waitFor(() => expect(sentLayouts()).toHaveLength(3));
+    await vi.waitFor(() => expect(sentLayouts(host!)).toHaveLength(3));
 
-    const [login, home, loginAgain] = sentLayouts();
+    const [login, home, loginAgain] = sentLayouts(host!);
     expect(fixedSize(login!)).toBe(true);
     expect(resizable(home!)).toBe(true);
     expect(home!.minWidth).toBeGreaterThan(login!.maxWidth!);
@@ -80,9 +64,9 @@ describe('window layout per page', () => {
     await vi.waitFor(() => expect(console.warn).toHaveBeenCalledWith('[window] resizeForHome failed:', 'window busy'));
     await router.replace('/?a=2');
     await router.replace('/?a=3');
-    await vi.waitFor(() => expect(sentLayouts()).toHaveLength(2));
+    await vi.waitFor(() => expect(sentLayouts(host!)).toHaveLength(2));
     await new Promise((r) => setTimeout(r, 0));
-    expect(sentLayouts()).toHaveLength(2);
+    expect(sentLayouts(host!)).toHaveLength(2);
   });
 
   it('outside the host every layout change logs its warning and the pages still change', async () => {
@@ -99,40 +83,6 @@ describe('window layout per page', () => {
 });
 
 describe('layout switch', () => {
-  it('inside the host keeps the mask until the window has its new size and the new page is shown', async () => {
-    const { router, switchLayout, appSwitching } = await load();
-    const App = (await import('../App.vue')).default;
-    await router.replace('/login');
-    const root = mount(App, { global: { stubs: { RouterView: true } }, attachTo: document.body });
-    const masked = () => document.querySelector('.app-switching-mask') !== null;
-    const seen: Array<[string, boolean]> = [];
-    host = installFakeHost({
-      apply_window_layout: () => {
-        seen.push(['layout asked', masked()]);
-        // The window system resizes the window after the host has answered.
-        setTimeout(() => {
-          resizeViewport(1200, 800);
-          seen.push(['window resized', masked()]);
-        }, 30);
-        return null;
-      },
-    });
-    const stop = router.afterEach(() => void seen.push(['navigate', appSwitching.value]));
-
-    await switchLayout('home', '/?from=login');
-    stop();
-    root.unmount();
-
-    expect(seen).toEqual([
-      ['layout asked', true],
-      ['window resized', true],
-      ['navigate', true],
-    ]);
-    expect(resizable(sentLayouts()[0]!)).toBe(true);
-    expect(appSwitching.value).toBe(false);
-    expect(router.currentRoute.value.fullPath).toBe('/?from=login');
-  });
-
   it('gives up waiting when the window never takes the new size, and still switches', async () => {
     const { router, switchLayout, appSwitching, RESIZE_WAIT_MS } = await load();
     await router.replace('/login');

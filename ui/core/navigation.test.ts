@@ -1,19 +1,17 @@
 import { createPinia, setActivePinia } from 'pinia';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
-import { createMemoryHistory, createRouter } from 'vue-router';
 import { ApiError } from './api-error';
 import { getCurrentUser } from './auth-api';
 import { toast } from './feedback';
-import { authGuard, NO_STORE_WARNING } from './navigation';
+import { authGuard, NO_RESTAURANT_WARNING } from './navigation';
 import { PROFILE_SYNC_MS } from './profile-sync';
-import { routes } from './router';
+import { createTestRouter } from '../testing/app-shell';
 import { useUserStore } from './user-store';
 
 vi.mock('./auth-api', () => ({ getCurrentUser: vi.fn() }));
 vi.mock('./feedback', () => ({ toast: { error: vi.fn(), warning: vi.fn() } }));
-vi.mock('./layout-switch', () => ({ applyLayoutFor: vi.fn(async () => {}) }));
 
-const resolver = createRouter({ history: createMemoryHistory(), routes });
+const resolver = createTestRouter();
 const target = (path: string) => resolver.resolve(path) as Parameters<typeof authGuard>[0];
 const MINUTE = 60_000;
 
@@ -74,7 +72,7 @@ describe('route guard', () => {
     vi.mocked(getCurrentUser).mockResolvedValue({ user: { realName: 'x' }, restaurants: [] });
     await expect(authGuard(target('/'))).resolves.toEqual({ path: '/login' });
     expect(user.token).toBe('');
-    expect(toast.warning).toHaveBeenCalledExactlyOnceWith(NO_STORE_WARNING);
+    expect(toast.warning).toHaveBeenCalledExactlyOnceWith(NO_RESTAURANT_WARNING);
   });
 
   it.each([

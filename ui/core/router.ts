@@ -1,26 +1,22 @@
-// Routes of the UI. The guard and the after-navigation rule are installed at
-// start-up (navigation.ts), which keeps this module free of service imports.
-import { createRouter, createWebHistory, type RouteRecordRaw } from 'vue-router';
-// The sign-in page is the first page of most starts: bundled with the entry so
-// that showing it waits for no second script.
-import Login from '../pages/Login.vue';
+// The router of the UI: its routes, with the pages handed in by the root so
+// that nothing below the pages imports them. The guard and the after-navigation
+// rule are installed at start-up (navigation.ts).
+import { createRouter, createWebHistory, type Router, type RouteComponent } from 'vue-router';
+import { HOME_PATH, LOGIN_PATH } from './route-paths';
 
-declare module 'vue-router' {
-  interface RouteMeta {
-    public?: boolean;
-  }
+export interface AppPages {
+  login: RouteComponent;
+  /** The desk, loaded on the way to it (a chunk of its own). */
+  home: () => Promise<RouteComponent>;
 }
 
-export const LOGIN_PATH = '/login';
-export const HOME_PATH = '/';
-
-/** The desk is a chunk of its own, loaded on the way to it or ahead of time. */
-export const loadDesk = () => import('../pages/Home.vue');
-
-export const routes: RouteRecordRaw[] = [
-  { path: LOGIN_PATH, name: 'login', component: Login, meta: { public: true } },
-  { path: HOME_PATH, name: 'home', component: loadDesk },
-  { path: '/:pathMatch(.*)*', redirect: HOME_PATH },
-];
-
-export const router = createRouter({ history: createWebHistory('/'), routes });
+export function createAppRouter(pages: AppPages, history = createWebHistory('/')): Router {
+  return createRouter({
+    history,
+    routes: [
+      { path: LOGIN_PATH, name: 'login', component: pages.login, meta: { public: true } },
+      { path: HOME_PATH, name: 'home', component: pages.home },
+      { path: '/:pathMatch(.*)*', redirect: HOME_PATH },
+    ],
+  });
+}

@@ -1,15 +1,14 @@
+// The widget set's theme, from the design tokens (assets/tokens.css).
 import type { GlobalThemeOverrides } from 'naive-ui';
-
-export const PRIMARY_COLOR = '#ff6b35';
-export const PRIMARY_COLOR_HOVER = '#f55f28';
+import { token } from './tokens';
 
 export const appThemeOverrides: GlobalThemeOverrides = {
   common: {
-    primaryColor: PRIMARY_COLOR,
-    primaryColorHover: PRIMARY_COLOR_HOVER,
-    primaryColorPressed: '#e85520',
-    primaryColorSuppl: PRIMARY_COLOR_HOVER,
-    textColorBase: '#1a1a1a',
-    fontFamily: 'Inter,-apple-system,BlinkMacSystemFont,Segoe UI,Roboto,sans-serif',
+    primaryColor: token('--color-primary'),
+    primaryColorHover: token('--color-primary-hover'),
+    primaryColorPressed: token('--color-primary-pressed'),
+    primaryColorSuppl: token('--color-primary-hover'),
+    textColorBase: token('--color-text'),
+    fontFamily: token('--font-family'),
   },
 };

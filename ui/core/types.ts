@@ -11,7 +11,7 @@ export interface MealPeriod {
   is_default?: boolean;
 }
 
-/** One store; kept whole, so fields the UI does not read survive untouched. */
+/** One restaurant; kept whole, so fields the UI does not read survive untouched. */
 export interface Restaurant {
   id: Id;
   name?: string;

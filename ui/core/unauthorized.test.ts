@@ -1,16 +1,17 @@
 import { createPinia, setActivePinia } from 'pinia';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { createTestRouter } from '../testing/app-shell';
 import { installFakeNetwork, type FakeNetwork } from '../testing/fake-http';
 import { ApiError } from './api-error';
 import { toast } from './feedback';
-import { http } from './http';
-import { router } from './router';
-import { UNAUTHORIZED_LATCH_MS } from './unauthorized';
+import { http, setUnauthorizedHandler } from './http';
+import { createUnauthorizedSignOut, UNAUTHORIZED_LATCH_MS } from './unauthorized';
 import { useUserStore } from './user-store';
 
 vi.mock('./feedback', () => ({ toast: { error: vi.fn(), warning: vi.fn(), success: vi.fn() } }));
-vi.mock('../pages/Login.vue', () => ({ default: { render: () => null } }));
-vi.mock('../pages/Home.vue', () => ({ default: { render: () => null } }));
+
+const router = createTestRouter();
+setUnauthorizedHandler(createUnauthorizedSignOut(router));
 
 let net: FakeNetwork;
 let navigations: string[];

@@ -86,7 +86,7 @@ describe('store choice', () => {
   });
 
   it.each<[string, Restaurant | null, number]>([
-    ['keeps the current store when it is still listed', { id: '12' }, 12],
+    ['keeps the current restaurant when it is still listed', { id: '12' }, 12],
     ['takes the first store when the current one disappeared', { id: 7 }, 5],
     ['lets the service default decide without a current store', null, 12],
   ])('applyProfile %s', (_name, current, expectedId) => {

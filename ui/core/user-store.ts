@@ -1,13 +1,10 @@
 // The session store `user`: the only place that holds who is signed in.
 import { defineStore } from 'pinia';
 import { computed, ref, watch } from 'vue';
+import { hasId } from './ids';
 import { readSessionRecord, writeSessionRecord } from './session-record';
 import { clearStoredToken, loadStoredToken, saveStoredToken, takeLegacyToken } from './token-storage';
 import type { Id, LoginResult, ProfileResult, Restaurant, UserInfo } from './types';
-
-function hasId(id: Id | null | undefined): id is Id {
-  return id !== null && id !== undefined && id !== '';
-}
 
 export const useUserStore = defineStore('user', () => {
   const record = readSessionRecord();

@@ -1,10 +1,7 @@
-// Window helpers over the host bridge (layouts are layout-switch.ts's). None
-// of them throws: a failed window operation is logged and the UI goes on.
-import { ref } from 'vue';
+// Window helpers over the host bridge (layouts and the switching mask are
+// layout-switch.ts's). None of them throws: a failed window operation is
+// logged and the UI goes on.
 import { hostWindow, isInHost, listen } from './host';
-
-/** True while the window changes layout; the root covers the page meanwhile. */
-export const appSwitching = ref(false);
 
 async function attempt<T>(name: string, operation: () => Promise<T>, fallback: T): Promise<T> {
   try {

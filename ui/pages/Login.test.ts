@@ -8,7 +8,7 @@ import Login from './Login.vue';
 
 vi.mock('../core/auth-api', () => ({ getCaptcha: vi.fn(), login: vi.fn() }));
 vi.mock('../core/feedback', () => ({ toast: { error: vi.fn(), warning: vi.fn(), success: vi.fn() } }));
-vi.mock('../core/layout-switch', () => ({ switchLayout: vi.fn(async () => {}) }));
+vi.mock('../core/layout-switch', () => ({ useWindowLayouts: () => ({ switchLayout: vi.fn(async () => {}) }) }));
 
 async function mountLogin() {
   const router = createRouter({

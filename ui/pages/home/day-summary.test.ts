@@ -5,7 +5,7 @@ import { effectScope, ref, type EffectScope } from 'vue';
 import { useUserStore } from '../../core/user-store';
 import { HOLD, installFakeDeskService, type FakeDeskService } from '../../testing/fake-desk-service';
 import { createDaySummary, statCards, SUMMARY_CACHE_MS, timelineItem, type DaySummary } from './day-summary';
-import type { Reservation } from './types';
+import type { Reservation } from '../../desk/types';
 
 vi.mock('../../core/feedback', () => ({ toast: { error: vi.fn(), warning: vi.fn(), success: vi.fn() } }));
 

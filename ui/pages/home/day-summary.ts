@@ -1,11 +1,11 @@
-// The active date's statistics and reservations, cached per store and date,
+// The active date's statistics and reservations, cached per restaurant and date,
 // and what the statistic cards and the timeline show of them.
 import { computed, shallowRef, watch, type ComputedRef, type Ref } from 'vue';
-import { useCurrentStoreId } from './current-store';
-import { getDailyReservations, getTableStatistics, type CallOptions, type DayQuery } from './desk-api';
-import { createLatestRunner } from './latest-runner';
-import { knownStatus } from './status';
-import type { DateKey, Id, Reservation, StatCard, TableStatistics, TimelineItem } from './types';
+import { useCurrentRestaurantId } from './current-restaurant';
+import { getDayReservationList, getTableStatistics, type CallOptions, type DayQuery } from '../../desk/desk-api';
+import { createLatestRunner } from '../../desk/latest-runner';
+import { knownStatus } from '../../desk/status';
+import type { DateKey, Id, Reservation, StatCard, TableStatistics, TimelineItem } from '../../desk/types';
 
 /** A cached answer is served without a request for this long. */
 export const SUMMARY_CACHE_MS = 120_000;
@@ -60,20 +60,20 @@ function cachedLoad<T>(
   target: Ref<T>,
   empty: T,
   fetch: (query: DayQuery, options: CallOptions) => Promise<T>,
-  key: () => { storeId: Id | null; date: DateKey },
+  key: () => { restaurantId: Id | null; date: DateKey },
 ) {
   const cache = new Map<string, { at: number; value: T }>();
   const runner = createLatestRunner();
-  const textOf = (k: { storeId: Id | null; date: DateKey }) => `${k.storeId}|${k.date}`;
+  const textOf = (k: { restaurantId: Id | null; date: DateKey }) => `${k.restaurantId}|${k.date}`;
 
   const load = async ({ force = false }: LoadOptions = {}): Promise<void> => {
-    const { storeId, date } = key();
-    if (storeId === null) {
+    const { restaurantId, date } = key();
+    if (restaurantId === null) {
       runner.abort();
       target.value = empty;
       return;
     }
-    const cacheKey = textOf({ storeId, date });
+    const cacheKey = textOf({ restaurantId, date });
     const entry = cache.get(cacheKey);
     if (!force && entry && Date.now() - entry.at < SUMMARY_CACHE_MS) {
       runner.abort(); // an older request must not overwrite what is served now
@@ -82,7 +82,7 @@ function cachedLoad<T>(
     }
     const stillCurrent = () => textOf(key()) === cacheKey;
     try {
-      const result = await runner.run((signal) => fetch({ restaurantId: storeId, date }, { signal }));
+      const result = await runner.run((signal) => fetch({ restaurantId, date }, { signal }));
       if (result.stale) return;
       cache.set(cacheKey, { at: Date.now(), value: result.data });
       if (stillCurrent()) target.value = result.data;
@@ -94,10 +94,10 @@ function cachedLoad<T>(
 }
 
 export function createDaySummary({ activeDate }: { activeDate: Ref<DateKey> }): DaySummary {
-  const storeId = useCurrentStoreId();
+  const restaurantId = useCurrentRestaurantId();
   const statistics = shallowRef<TableStatistics | null>(null);
   const dailyReservations = shallowRef<Reservation[]>([]);
-  const context = () => ({ storeId: storeId.value, date: activeDate.value });
+  const context = () => ({ restaurantId: restaurantId.value, date: activeDate.value });
 
   const stats = cachedLoad(
     statistics,
@@ -105,18 +105,10 @@ export function createDaySummary({ activeDate }: { activeDate: Ref<DateKey> }): 
     async (query, options) => (await getTableStatistics(query, options)) || null,
     context,
   );
-  const reservations = cachedLoad(
-    dailyReservations,
-    [],
-    async (query, options) => {
-      const list = (await getDailyReservations(query, options))?.list;
-      return Array.isArray(list) ? list : [];
-    },
-    context,
-  );
+  const reservations = cachedLoad(dailyReservations, [], getDayReservationList, context);
 
   watch(
-    [storeId, activeDate],
+    [restaurantId, activeDate],
     () => {
       void stats.load();
       void reservations.load();

@@ -1,16 +1,16 @@
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
-import { effectScope, nextTick, type EffectScope } from 'vue';
-import { todayKey } from './dates';
+import { effectScope, nextTick, ref, type EffectScope } from 'vue';
 import { createDeskCalendar, type DeskCalendar } from './desk-calendar';
 
 const TODAY = '2025-03-08';
 let scope: EffectScope;
 let calendar: DeskCalendar;
+const todayKey = ref(TODAY);
 
 beforeEach(() => {
   todayKey.value = TODAY;
   scope = effectScope();
-  calendar = scope.run(createDeskCalendar)!;
+  calendar = scope.run(() => createDeskCalendar(todayKey))!;
 });
 afterEach(() => scope.stop());
 
@@ -98,7 +98,7 @@ describe('over midnight', () => {
     todayKey.value = today;
     scope.stop();
     scope = effectScope();
-    calendar = scope.run(createDeskCalendar)!;
+    calendar = scope.run(() => createDeskCalendar(todayKey))!;
     if (chosen) {
       calendar.activeDate.value = chosen;
       await nextTick();

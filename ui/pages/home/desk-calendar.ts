@@ -1,8 +1,8 @@
 // The desk's date navigation: the shown month, the strip's first day and the
 // active date keep each other in step, and none of them falls before today.
 import { computed, ref, watch, type ComputedRef, type Ref } from 'vue';
-import { monthStartKey, todayKey } from './dates';
-import type { DateKey } from './types';
+import { monthStartKey } from '../../desk/dates';
+import type { DateKey } from '../../desk/types';
 
 export interface DeskCalendar {
   activeDate: Ref<DateKey>;
@@ -18,7 +18,8 @@ const monthOf = (key: DateKey) => Number(key.slice(5, 7));
 // Date keys compare as text.
 const later = (a: DateKey, b: DateKey) => (a < b ? b : a);
 
-export function createDeskCalendar(): DeskCalendar {
+/** `todayKey` is the desk's clock (today-clock.ts). */
+export function createDeskCalendar(todayKey: Readonly<Ref<DateKey>>): DeskCalendar {
   const activeDate = ref<DateKey>(todayKey.value);
   const viewYear = ref(yearOf(todayKey.value));
   const viewMonth = ref(monthOf(todayKey.value));

@@ -1,29 +1,23 @@
 import { flushPromises } from '@vue/test-utils';
 import { createPinia, setActivePinia } from 'pinia';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { effectScope, nextTick, type EffectScope } from 'vue';
+import { effectScope, type EffectScope, nextTick, ref } from 'vue';
 import { dialog, toast, type DialogOptions } from '../../core/feedback';
-import { switchLayout } from '../../core/layout-switch';
 import { useUserStore } from '../../core/user-store';
-import { appSwitching } from '../../core/window';
 import { HOLD, installFakeDeskService, type DeskCall, type FakeDeskService } from '../../testing/fake-desk-service';
-import { todayKey } from './dates';
-import {
-  createDeskController,
-  FOCUS_REFRESH_MS,
-  MISSING_BOOKING_CONTEXT,
-  MISSING_RESERVATION,
-  type DeskController,
-  type StatusAction,
-} from './desk-controller';
-import type { BookingRequest, TableView } from './types';
+import { createDeskController, type DeskController } from './desk-controller';
+import { MISSING_RESERVATION, MISSING_RESERVATION_CONTEXT, type StatusAction } from './reservation-actions';
+import { FOCUS_REFRESH_MS } from './silent-refresh';
+import type { ReservationRequest, TableView } from '../../desk/types';
 
 vi.mock('../../core/feedback', () => ({
   toast: { error: vi.fn(), warning: vi.fn(), success: vi.fn(), info: vi.fn() },
   dialog: { warning: vi.fn(), success: vi.fn() },
 }));
-vi.mock('../../core/layout-switch', () => ({ switchLayout: vi.fn(async () => {}) }));
-vi.mock('../../core/router', () => ({ LOGIN_PATH: '/login' }));
+
+// The app's window layouts as the desk sees them.
+const appSwitching = ref(false);
+const switchLayout = vi.fn(async () => {});
 
 const TODAY = '2025-03-08';
 const STORE = {
@@ -69,7 +63,7 @@ const lastDialog = (kind: 'warning' | 'success'): DialogOptions => vi.mocked(dia
 
 async function start(): Promise<void> {
   scope = effectScope();
-  desk = scope.run(createDeskController)!;
+  desk = scope.run(() => createDeskController({ appSwitching, switchLayout }))!;
   await flushPromises();
   service.calls.length = 0;
 }
@@ -77,7 +71,6 @@ async function start(): Promise<void> {
 beforeEach(async () => {
   vi.useFakeTimers({ toFake: ['Date'] });
   vi.setSystemTime(new Date(2025, 2, 8, 11, 0));
-  todayKey.value = TODAY;
   vi.clearAllMocks();
   setActivePinia(createPinia());
   useUserStore().setLogin({ token: 'tk', user: { realName: '林晓' }, restaurants: [STORE], defaultRestaurantId: 12 });
@@ -135,20 +128,20 @@ describe('selecting a table', () => {
     desk.selectTable(table(code));
     expect(desk.showBooking.value).toBe(opened === 'booking');
     expect(desk.showDetail.value).toBe(opened === 'detail');
-    if (setup) expect({ ...desk.booking }).toEqual(setup);
+    if (setup) expect({ ...desk.bookingDialog }).toEqual(setup);
     else expect(desk.selectedTable.value?.code).toBe(code);
   });
 
   it('the header\'s booking starts editable in the selected area', () => {
     desk.board.area.value = '包间';
     desk.openBookingFromHeader();
-    expect({ ...desk.booking }).toEqual({ initialTable: '', area: '包间', dateEditable: true, mealEditable: true, fromTable: false });
+    expect({ ...desk.bookingDialog }).toEqual({ initialTable: '', area: '包间', dateEditable: true, mealEditable: true, fromTable: false });
     expect(desk.showBooking.value).toBe(true);
   });
 });
 
 describe('creating a reservation', () => {
-  const request = (change: Partial<BookingRequest> = {}): BookingRequest => ({
+  const request = (change: Partial<ReservationRequest> = {}): ReservationRequest => ({
     tables: [{ id: 101, code: 'A01', categoryName: '大厅' }],
     tableCodes: ['A01'],
     dateKey: TODAY,
@@ -167,14 +160,14 @@ describe('creating a reservation', () => {
     ['no table ids', { tables: [{ id: null, code: 'A01', categoryName: '大厅' }] }],
     ['no meal period', { mealPeriodId: null }],
   ])('warns about %s and sends nothing', async (_name, change) => {
-    await desk.submitBooking(request(change));
-    expect(toast.warning).toHaveBeenCalledWith(MISSING_BOOKING_CONTEXT);
+    await desk.submitReservation(request(change));
+    expect(toast.warning).toHaveBeenCalledWith(MISSING_RESERVATION_CONTEXT);
     expect(service.calls).toEqual([]);
   });
 
   it('from a free table: sends the body, closes, reloads everything, then the one-button dialog', async () => {
     desk.selectTable(table('A01'));
-    await desk.submitBooking(request({ tables: [{ id: 101, code: 'A01', categoryName: '大厅' }, { id: 201, code: 'V01', categoryName: '包间' }], tableCodes: ['A01', 'V01'] }));
+    await desk.submitReservation(request({ tables: [{ id: 101, code: 'A01', categoryName: '大厅' }, { id: 201, code: 'V01', categoryName: '包间' }], tableCodes: ['A01', 'V01'] }));
     expect(service.callsTo(CREATE)[0]!.body).toMatchObject({ restaurantId: 12, tableId: [101, 201], mealPeriodId: 3, reservationDate: TODAY });
     expect(routesCalled()).toEqual([CREATE, SNAPSHOT, STATS, DAILY]);
     expect(desk.showBooking.value).toBe(false);
@@ -186,8 +179,8 @@ describe('creating a reservation', () => {
 
   it('a second submit while the first runs is ignored', async () => {
     service.routes[CREATE] = () => HOLD;
-    void desk.submitBooking(request());
-    await desk.submitBooking(request());
+    void desk.submitReservation(request());
+    await desk.submitReservation(request());
     await flushPromises();
     expect(service.callsTo(CREATE)).toHaveLength(1);
   });
@@ -195,7 +188,7 @@ describe('creating a reservation', () => {
   it('a failed create keeps the dialog open and clears the busy flag', async () => {
     service.routes[CREATE] = (call) => call.fail(409);
     desk.openBookingFromHeader();
-    await desk.submitBooking(request());
+    await desk.submitReservation(request());
     expect(desk.showBooking.value).toBe(true);
     expect(desk.creating.value).toBe(false);
     expect(dialog.success).not.toHaveBeenCalled();
@@ -208,7 +201,7 @@ describe('creating a reservation', () => {
   ])('from the header, %s', async (_name, booking, expected) => {
     desk.board.area.value = '大厅';
     desk.openBookingFromHeader();
-    await desk.submitBooking(booking);
+    await desk.submitReservation(booking);
     const offer = lastDialog('success');
     expect(offer).toMatchObject({ title: '预订成功', confirmText: '去查看', dismissText: '知道了' });
     expect(offer.content).toMatch(/，是否前往查看该餐位？$/);
@@ -246,19 +239,19 @@ describe('status actions', () => {
     [
       'cancel',
       'A02',
-      { title: '取消预订', content: '确定取消 A02 的预订吗？取消后该餐位恢复为可预订。', confirmText: '确定取消', dismissText: '再想想' },
+      { title: '取消预订', content: '确定取消 A02 的预订吗？取消后该餐位恢复为可预订。', confirmText: '确定取消', dismissText: '再想想', danger: true },
       'A02 已取消预订',
     ],
     [
       'arrive',
       'A02',
-      { title: '确认到店', content: '确定 A02 的客人已到店吗？确认后餐位状态将变为「已到店」。', confirmText: '确定到店', dismissText: '再想想' },
+      { title: '确认到店', content: '确定 A02 的客人已到店吗？确认后餐位状态将变为「已到店」。', confirmText: '确定到店', dismissText: '再想想', danger: undefined },
       'A02 已标记为到店',
     ],
     [
       'finish',
       'A03',
-      { title: '确认就餐完毕', content: '确定 A03 的客人已就餐完毕吗？确认后餐位将释放为可预订。', confirmText: '确定完成', dismissText: '再想想' },
+      { title: '确认就餐完毕', content: '确定 A03 的客人已就餐完毕吗？确认后餐位将释放为可预订。', confirmText: '确定完成', dismissText: '再想想', danger: undefined },
       'A03 就餐完毕，餐位已释放',
     ],
   ])('%s asks first, then calls, closes, toasts and reloads the area', async (action, code, confirmation, done) => {

@@ -1,20 +1,21 @@
 import { flushPromises } from '@vue/test-utils';
 import { createPinia, setActivePinia } from 'pinia';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { effectScope, type EffectScope } from 'vue';
+import { effectScope, type EffectScope, ref } from 'vue';
 import { useUserStore } from '../../core/user-store';
-import { appSwitching } from '../../core/window';
 import { installFakeDeskService, type FakeDeskService } from '../../testing/fake-desk-service';
-import { todayKey } from './dates';
-import { createDeskController, FOCUS_REFRESH_MS, type DeskController } from './desk-controller';
+import { createDeskController, type DeskController } from './desk-controller';
+import { FOCUS_REFRESH_MS } from './silent-refresh';
 import { LIVE_REFRESH_MS } from './live-refresh';
 
 vi.mock('../../core/feedback', () => ({
   toast: { error: vi.fn(), warning: vi.fn(), success: vi.fn(), info: vi.fn() },
   dialog: { warning: vi.fn(), success: vi.fn() },
 }));
-vi.mock('../../core/layout-switch', () => ({ switchLayout: vi.fn(async () => {}) }));
-vi.mock('../../core/router', () => ({ LOGIN_PATH: '/login' }));
+
+// The app's window layouts as the desk sees them.
+const appSwitching = ref(false);
+const switchLayout = vi.fn(async () => {});
 
 const STORE = { id: 12, name: '滨江店', mealPeriods: [{ meal_period_id: 3, name: '午餐' }] };
 const SNAPSHOT = 'GET /desktop/dining-tables/categories-with-tables';
@@ -40,7 +41,6 @@ async function wait(ms: number): Promise<void> {
 beforeEach(async () => {
   vi.useFakeTimers({ toFake: ['Date', 'setTimeout', 'clearTimeout'] });
   vi.setSystemTime(new Date(2025, 2, 8, 11, 0));
-  todayKey.value = '2025-03-08';
   booked = false;
   setActivePinia(createPinia());
   useUserStore().setLogin({ token: 'tk', user: { realName: '林晓' }, restaurants: [STORE], defaultRestaurantId: 12 });
@@ -51,7 +51,7 @@ beforeEach(async () => {
     'GET /desktop/reservations/daily': () => ({ list: [] }),
   });
   scope = effectScope();
-  desk = scope.run(createDeskController)!;
+  desk = scope.run(() => createDeskController({ appSwitching, switchLayout }))!;
   await flushPromises();
   desk.start();
   service.calls.length = 0;

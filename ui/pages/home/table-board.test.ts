@@ -4,8 +4,9 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { effectScope, nextTick, ref, type EffectScope } from 'vue';
 import { useUserStore } from '../../core/user-store';
 import { HOLD, installFakeDeskService, type DeskCall, type FakeDeskService } from '../../testing/fake-desk-service';
-import { AREA_REUSE_MS, createTableBoard, type TableBoard } from './table-board';
-import type { CategoryWithTables, Id } from './types';
+import { CATEGORY_REUSE_MS } from './loaded-tables';
+import { createTableBoard, type TableBoard } from './table-board';
+import type { CategoryWithTables, Id } from '../../desk/types';
 
 vi.mock('../../core/feedback', () => ({ toast: { error: vi.fn(), warning: vi.fn(), success: vi.fn() } }));
 
@@ -102,7 +103,7 @@ describe('table requests per situation', () => {
     { name: 'a new date in "all" mode', from: 'all', act: () => (date.value = '2025-03-09'), requests: ['snapshot 12|2025-03-09|3'] },
     { name: 'a new meal period in "all" mode', from: 'all', act: () => (meal.value = 4), requests: ['snapshot 12|2025-03-08|4'] },
     {
-      name: 'a new store in "all" mode',
+      name: 'a new restaurant in "all" mode',
       from: 'all',
       act: () => useUserStore().setRestaurants(STORES, 15),
       requests: ['snapshot 15|2025-03-08|3'],
@@ -204,7 +205,7 @@ describe('answers that are no longer wanted', () => {
     expect(codes()[0]).toEqual(['2025-03-09/1/1', '2025-03-09/1/2']);
   });
 
-  it('keeps the categories of the current store when an older store\'s answer arrives last', async () => {
+  it('keeps the categories of the current restaurant when an older store\'s answer arrives last', async () => {
     await start();
     service.routes[CATEGORIES] = () => HOLD;
     useUserStore().setRestaurants(STORES, 15);
@@ -237,7 +238,7 @@ describe('areas in "category" mode', () => {
 
     board.area.value = '大厅';
     await flushPromises();
-    vi.setSystemTime(Date.now() + AREA_REUSE_MS + 1);
+    vi.setSystemTime(Date.now() + CATEGORY_REUSE_MS + 1);
     board.area.value = '包间';
     await flushPromises();
     expect(requestLog(service)).toEqual(['list 12|2025-03-08|3 #2']);

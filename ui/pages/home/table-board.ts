@@ -1,15 +1,12 @@
-// The tables of the current store, date and meal period: one snapshot fills
-// every area, one list call refreshes one area, and answers that belong to a
-// superseded context or request are dropped.
-import { computed, ref, shallowRef, watch, type ComputedRef, type Ref } from 'vue';
-import { useCurrentStoreId } from './current-store';
-import { getCategoriesWithTables, getTableCategories, getTableList } from './desk-api';
-import { createLatestRunner } from './latest-runner';
-import { tablesOf, toTableView } from './table-view';
-import type { DateKey, Id, LayoutMode, TableCategory, TableSection, TableView } from './types';
-
-/** An area filled more recently than this is not fetched again unless forced. */
-export const AREA_REUSE_MS = 5000;
+// The tables of the current restaurant, date and meal period as the table
+// overview shows them: all categories, or the one the filter bar selects,
+// loaded as the context, the mode or the category changes.
+import { computed, ref, watch, type ComputedRef, type Ref } from 'vue';
+import { createLatestRunner } from '../../desk/latest-runner';
+import type { DateKey, Id, LayoutMode, TableCategory, TableSection, TableView } from '../../desk/types';
+import { useCurrentRestaurantId } from './current-restaurant';
+import { createLoadedTables } from './loaded-tables';
+import { createTableCategories } from './table-categories';
 
 export interface EnsureOptions {
   forceSnapshot?: boolean;
@@ -39,26 +36,19 @@ export interface TableBoard {
 }
 
 export function createTableBoard({ activeDate, activeMealId, onRefreshSide }: TableBoardInputs): TableBoard {
-  const storeId = useCurrentStoreId();
-
-  const tableCategories = ref<TableCategory[]>([]);
+  const restaurantId = useCurrentRestaurantId();
+  const tableCategories = createTableCategories(restaurantId);
   const area = ref('');
   const layoutMode = ref<LayoutMode>('all');
-  // Replaced whole on every change: views observe the map, not its records.
-  const tablesByCategory = shallowRef(new Map<Id, TableView[]>());
-  const loadedAt = new Map<Id, number>();
-  let scopeKey = '';
-  let snapshotKey = '';
   const loadingTables = ref(false);
-
-  let inFlightSnapshot: { key: string; request: Promise<void> } | null = null;
-  let snapshotCounter = 0;
-  const inFlightCategories = new Map<string, Promise<void>>();
-  let categoryCounter = 0;
-  const newestCategoryRequest = new Map<Id, number>();
+  // Only the newest load sets the loading overlay off.
   const runner = createLatestRunner({ abortPrevious: false });
 
-  const contextKey = computed(() => `${storeId.value ?? ''}|${activeDate.value}|${activeMealId.value ?? ''}`);
+  const contextKey = computed(() => `${restaurantId.value ?? ''}|${activeDate.value}|${activeMealId.value ?? ''}`);
+  const tables = createLoadedTables({
+    key: contextKey,
+    query: () => ({ restaurantId: restaurantId.value!, date: activeDate.value, mealPeriodId: activeMealId.value! }),
+  });
 
   const areaOptions = computed(() => tableCategories.value.map((c) => c.name).filter((name) => !!name));
   const activeCategoryId = computed<Id | null>(() => {
@@ -68,117 +58,31 @@ export function createTableBoard({ activeDate, activeMealId, onRefreshSide }: Ta
   const sectionOf = (c: TableCategory): TableSection => ({
     id: c.id,
     name: c.name,
-    tables: tablesByCategory.value.get(c.id) ?? [],
+    tables: tables.byCategory.value.get(c.id) ?? [],
   });
   const sections = computed<TableSection[]>(() => {
     if (layoutMode.value === 'all') return tableCategories.value.map(sectionOf);
     const active = tableCategories.value.find((c) => c.id === activeCategoryId.value);
     return active ? [sectionOf(active)] : [];
   });
-  const allTables = computed(() => [...tablesByCategory.value.values()].flat());
-
-  function reset(): void {
-    tablesByCategory.value = new Map();
-    loadedAt.clear();
-    scopeKey = '';
-    snapshotKey = '';
-  }
-
-  function fill(categoryId: Id, tables: TableView[]): void {
-    const next = new Map(tablesByCategory.value);
-    next.set(categoryId, tables);
-    tablesByCategory.value = next;
-    loadedAt.set(categoryId, Date.now());
-  }
-
-  function forget(categoryId: Id): void {
-    const next = new Map(tablesByCategory.value);
-    next.delete(categoryId);
-    tablesByCategory.value = next;
-    loadedAt.delete(categoryId);
-  }
-
-  function contextQuery() {
-    return { restaurantId: storeId.value!, date: activeDate.value, mealPeriodId: activeMealId.value! };
-  }
-
-  function loadSnapshot(force: boolean): Promise<void> {
-    const key = contextKey.value;
-    if (!force && inFlightSnapshot?.key === key) return inFlightSnapshot.request;
-    const number = ++snapshotCounter;
-    const current = () => contextKey.value === key && snapshotCounter === number;
-    const request = getCategoriesWithTables(contextQuery()).then(
-      (answer) => {
-        if (!current()) return;
-        const now = Date.now();
-        const next = new Map<Id, TableView[]>();
-        loadedAt.clear();
-        for (const category of Array.isArray(answer) ? answer : []) {
-          next.set(
-            category.id,
-            tablesOf(category).map((t) => toTableView(t, category)),
-          );
-          loadedAt.set(category.id, now);
-        }
-        tablesByCategory.value = next;
-        snapshotKey = key;
-      },
-      () => {
-        if (current()) snapshotKey = '';
-      },
-    );
-    const entry = { key, request };
-    inFlightSnapshot = entry;
-    return request.finally(() => {
-      if (inFlightSnapshot === entry) inFlightSnapshot = null;
-    });
-  }
-
-  function loadCategory(category: TableCategory, force: boolean): Promise<void> {
-    const context = contextKey.value;
-    const key = `${context}#${category.id}`;
-    const joined = inFlightCategories.get(key);
-    if (!force && joined) return joined;
-    if (!force && Date.now() - (loadedAt.get(category.id) ?? -Infinity) < AREA_REUSE_MS) return Promise.resolve();
-
-    const number = ++categoryCounter;
-    newestCategoryRequest.set(category.id, number);
-    const current = () => contextKey.value === context && newestCategoryRequest.get(category.id) === number;
-    const request = getTableList({ ...contextQuery(), categoryId: category.id })
-      .then(
-        (answer) => {
-          if (current()) fill(category.id, (Array.isArray(answer) ? answer : []).map((t) => toTableView(t, category)));
-        },
-        () => {
-          if (current()) fill(category.id, []);
-        },
-      )
-      .finally(() => {
-        if (inFlightCategories.get(key) === request) inFlightCategories.delete(key);
-      });
-    inFlightCategories.set(key, request);
-    return request;
-  }
+  const allTables = computed(() => [...tables.byCategory.value.values()].flat());
 
   async function ensureTables({ forceSnapshot = false, forceCategory = false, silent = false }: EnsureOptions = {}) {
-    if (storeId.value === null || activeMealId.value === null) {
-      reset();
+    if (restaurantId.value === null || activeMealId.value === null) {
+      tables.clear();
       loadingTables.value = false;
       return;
     }
     const key = contextKey.value;
-    if (scopeKey !== key) {
-      reset();
-      scopeKey = key;
-    }
-    const needSnapshot = forceSnapshot || snapshotKey !== key;
+    tables.enter(key);
+    const needSnapshot = forceSnapshot || !tables.hasSnapshot(key);
     if (!needSnapshot && layoutMode.value === 'all') return;
     if (!silent) loadingTables.value = true;
     const result = await runner.run(async () => {
-      if (needSnapshot) await loadSnapshot(forceSnapshot);
+      if (needSnapshot) await tables.loadSnapshot(forceSnapshot);
       if (layoutMode.value !== 'category') return;
       const category = tableCategories.value.find((c) => c.id === activeCategoryId.value);
-      if (category) await loadCategory(category, forceCategory);
+      if (category) await tables.loadCategory(category, forceCategory);
     });
     if (!result.stale) loadingTables.value = false;
   }
@@ -187,41 +91,21 @@ export function createTableBoard({ activeDate, activeMealId, onRefreshSide }: Ta
     if (categoryId === undefined || categoryId === null) {
       await ensureTables({ forceSnapshot: true });
     } else {
-      forget(categoryId);
+      tables.forget(categoryId);
       const category = tableCategories.value.find((c) => c.id === categoryId);
       if (category) {
         loadingTables.value = true;
-        const result = await runner.run(() => loadCategory(category, true));
+        const result = await runner.run(() => tables.loadCategory(category, true));
         if (!result.stale) loadingTables.value = false;
       }
     }
     onRefreshSide();
   }
 
-  // The categories of the current store. An answer for a store that is no
-  // longer current, or overtaken by a newer call, is dropped.
-  let categoriesRequest = 0;
-  async function loadCategories(id: Id | null): Promise<void> {
-    const number = ++categoriesRequest;
-    if (id === null) {
-      tableCategories.value = [];
-      return;
-    }
-    let categories: TableCategory[] = [];
-    try {
-      const answer = await getTableCategories(id);
-      if (Array.isArray(answer)) categories = answer;
-    } catch {
-      // the client has shown the error; no areas
-    }
-    if (number === categoriesRequest && storeId.value === id) tableCategories.value = categories;
-  }
-
-  watch(storeId, (id) => void loadCategories(id), { immediate: true });
-  watch([storeId, activeMealId, activeDate], () => void ensureTables());
+  watch([restaurantId, activeMealId, activeDate], () => void ensureTables());
   watch(layoutMode, (mode) => {
     if (mode === 'all') void ensureTables({ forceSnapshot: true });
-    else if (snapshotKey !== contextKey.value) void ensureTables();
+    else if (!tables.hasSnapshot(contextKey.value)) void ensureTables();
   });
   watch(activeCategoryId, () => {
     if (layoutMode.value === 'category') void ensureTables();

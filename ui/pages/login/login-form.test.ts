@@ -3,7 +3,6 @@ import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { ApiError } from '../../core/api-error';
 import { getCaptcha, login } from '../../core/auth-api';
 import { toast } from '../../core/feedback';
-import { switchLayout } from '../../core/layout-switch';
 import { REMEMBERED_PHONE_KEY } from '../../core/storage-keys';
 import type { LoginResult } from '../../core/types';
 import { useUserStore } from '../../core/user-store';
@@ -11,7 +10,9 @@ import { createLoginForm, redirectTarget, validateLoginForm, type LoginFields } 
 
 vi.mock('../../core/auth-api', () => ({ getCaptcha: vi.fn(), login: vi.fn() }));
 vi.mock('../../core/feedback', () => ({ toast: { error: vi.fn(), warning: vi.fn(), success: vi.fn() } }));
-vi.mock('../../core/layout-switch', () => ({ switchLayout: vi.fn(async () => {}) }));
+
+const switchLayout = vi.fn(async () => {});
+const form = (readRedirect: () => unknown) => createLoginForm({ readRedirect, switchLayout });
 
 const CAPTCHA = { captchaId: 'cap-1', imageUrl: 'data:image/png;base64,AAAA' };
 const STORES = [{ id: 1, name: '一号店' }];
@@ -22,12 +23,12 @@ beforeEach(() => {
   setActivePinia(createPinia());
   vi.mocked(getCaptcha).mockReset().mockResolvedValue(CAPTCHA);
   vi.mocked(login).mockReset().mockResolvedValue(OK);
-  vi.mocked(switchLayout).mockClear();
+  switchLayout.mockClear();
   for (const fn of Object.values(toast)) vi.mocked(fn).mockClear();
 });
 
 async function readyForm(redirect: unknown = '/', fields: Partial<LoginFields> = {}) {
-  const page = createLoginForm(() => redirect);
+  const page = form(() => redirect);
   await page.loadCaptcha();
   Object.assign(page.fields, { phone: '13800000001', password: 'demo123456', captcha: '2468', ...fields });
   return page;
@@ -54,7 +55,7 @@ describe('validateLoginForm', () => {
 
 describe('captcha', () => {
   it('shows a loaded captcha and empties the captcha field', async () => {
-    const page = createLoginForm(() => undefined);
+    const page = form(() => undefined);
     page.fields.captcha = 'old';
     await page.loadCaptcha();
     expect([page.captchaId.value, page.captchaImage.value, page.fields.captcha]).toEqual(['cap-1', CAPTCHA.imageUrl, '']);
@@ -62,7 +63,7 @@ describe('captcha', () => {
   });
 
   it('ignores a second fetch while one runs', async () => {
-    const page = createLoginForm(() => undefined);
+    const page = form(() => undefined);
     await Promise.all([page.loadCaptcha(), page.loadCaptcha()]);
     expect(getCaptcha).toHaveBeenCalledTimes(1);
   });
@@ -155,7 +156,7 @@ describe('submitLogin', () => {
     const page = await readyForm('/', { phone: '13800000002 ' });
     await page.submitLogin();
     useUserStore().logout();
-    expect(createLoginForm(() => undefined).fields.phone).toBe('13800000002');
+    expect(form(() => undefined).fields.phone).toBe('13800000002');
   });
 });
 

@@ -3,9 +3,9 @@
 import { reactive, ref } from 'vue';
 import { getCaptcha, login } from '../../core/auth-api';
 import { toast } from '../../core/feedback';
-import { switchLayout } from '../../core/layout-switch';
-import { NO_STORE_WARNING } from '../../core/navigation';
-import { HOME_PATH } from '../../core/router';
+import type { WindowLayouts } from '../../core/layout-switch';
+import { NO_RESTAURANT_WARNING } from '../../core/navigation';
+import { HOME_PATH } from '../../core/route-paths';
 import { REMEMBERED_PHONE_KEY } from '../../core/storage-keys';
 import type { Id } from '../../core/types';
 import { useUserStore } from '../../core/user-store';
@@ -49,7 +49,13 @@ function rememberPhone(phone: string): void {
   }
 }
 
-export function createLoginForm(readRedirect: () => unknown) {
+export interface LoginFormInputs {
+  /** The `redirect` query of the current route. */
+  readRedirect: () => unknown;
+  switchLayout: WindowLayouts['switchLayout'];
+}
+
+export function createLoginForm({ readRedirect, switchLayout }: LoginFormInputs) {
   const fields = reactive<LoginFields>({ phone: readRememberedPhone(), password: '', captcha: '' });
   const captchaId = ref<Id>('');
   const captchaImage = ref('');
@@ -97,7 +103,7 @@ export function createLoginForm(readRedirect: () => unknown) {
       }
       const restaurants = Array.isArray(result.restaurants) ? result.restaurants : [];
       if (restaurants.length === 0) {
-        toast.warning(NO_STORE_WARNING);
+        toast.warning(NO_RESTAURANT_WARNING);
         void loadCaptcha();
         return;
       }

@@ -1,0 +1,187 @@
+// What the desk does to reservations: create one from the booking dialog, save
+// the detail dialog's edit, and cancel, check in or complete one after asking.
+// Each call is guarded by its busy flag; a failure leaves the dialog open.
+import { ref, type ComputedRef, type Ref } from 'vue';
+import { dialog, toast } from '../../core/feedback';
+import { hasId } from '../../core/ids';
+import {
+  cancelReservation,
+  checkInReservation,
+  completeReservation,
+  createReservation,
+  updateReservation,
+} from '../../desk/desk-api';
+import { createBody, updateBody } from '../../desk/reservation-bodies';
+import type { DateKey, Id, ReservationEdit, ReservationRequest, TableView } from '../../desk/types';
+import type { DeskDialogs } from './desk-dialogs';
+import type { TableBoard } from './table-board';
+
+export const MISSING_RESERVATION_CONTEXT = '缺少门店、餐段或餐位信息，请刷新后重试';
+export const MISSING_RESERVATION = '未找到该餐位的预订记录，请刷新后重试';
+
+export type StatusAction = 'cancel' | 'arrive' | 'finish';
+
+const STATUS_ACTIONS: Record<
+  StatusAction,
+  {
+    title: string;
+    content: (code: string) => string;
+    confirm: string;
+    /** The action destroys something: its confirmation is drawn in the danger style. */
+    danger?: boolean;
+    call: (id: Id) => Promise<unknown>;
+    done: (code: string) => string;
+  }
+> = {
+  cancel: {
+    title: '取消预订',
+    danger: true,
+    content: (code) => `确定取消 ${code} 的预订吗？取消后该餐位恢复为可预订。`,
+    confirm: '确定取消',
+    call: cancelReservation,
+    done: (code) => `${code} 已取消预订`,
+  },
+  arrive: {
+    title: '确认到店',
+    content: (code) => `确定 ${code} 的客人已到店吗？确认后餐位状态将变为「已到店」。`,
+    confirm: '确定到店',
+    call: checkInReservation,
+    done: (code) => `${code} 已标记为到店`,
+  },
+  finish: {
+    title: '确认就餐完毕',
+    content: (code) => `确定 ${code} 的客人已就餐完毕吗？确认后餐位将释放为可预订。`,
+    confirm: '确定完成',
+    call: completeReservation,
+    done: (code) => `${code} 就餐完毕，餐位已释放`,
+  },
+};
+
+/** False when the call failed; the client has already shown why. */
+async function succeeded(call: Promise<unknown>): Promise<boolean> {
+  try {
+    await call;
+    return true;
+  } catch {
+    return false;
+  }
+}
+
+export interface ReservationActionsInputs {
+  restaurantId: ComputedRef<Id | null>;
+  activeDate: Ref<DateKey>;
+  activeMealId: Ref<Id | null>;
+  board: TableBoard;
+  dialogs: DeskDialogs;
+}
+
+export function createReservationActions({ restaurantId, activeDate, activeMealId, board, dialogs }: ReservationActionsInputs) {
+  const creating = ref(false);
+  const saving = ref(false);
+
+  function findTable(id: Id): TableView | null {
+    return board.allTables.value.find((t) => t.id === id) ?? dialogs.selectedTable.value;
+  }
+
+  function isInView(request: ReservationRequest): boolean {
+    const category = request.tables[0]?.categoryName ?? '';
+    return (
+      request.dateKey === activeDate.value &&
+      request.mealPeriodId === activeMealId.value &&
+      (category === '' || category === board.area.value)
+    );
+  }
+
+  /** "去查看": the desk moves to the new reservation's date, meal period and category. */
+  function goToReservation(request: ReservationRequest): void {
+    if (isInView(request)) return;
+    const category = request.tables[0]?.categoryName ?? '';
+    if (category) board.area.value = category;
+    activeDate.value = request.dateKey;
+    activeMealId.value = request.mealPeriodId;
+  }
+
+  async function submitReservation(request: ReservationRequest): Promise<void> {
+    if (creating.value) return;
+    const restaurant = restaurantId.value;
+    const mealPeriodId = request.mealPeriodId;
+    const tableIds = request.tables.map((t) => t.id).filter(hasId);
+    if (restaurant === null || !hasId(mealPeriodId) || tableIds.length === 0) {
+      toast.warning(MISSING_RESERVATION_CONTEXT);
+      return;
+    }
+    creating.value = true;
+    try {
+      if (!(await succeeded(createReservation(createBody(restaurant, mealPeriodId, tableIds, request))))) return;
+      dialogs.showBooking.value = false;
+      await board.refreshTables();
+      const summaryText = `${request.dateKey} ${request.meal} · ${request.tableCodes.join('、')} · ${request.guest} · ${request.time}`;
+      if (dialogs.bookingDialog.fromTable) {
+        dialog.success({ title: '预订成功', content: summaryText, confirmText: '知道了' });
+      } else {
+        dialog.success({
+          title: '预订成功',
+          content: `${summaryText}，是否前往查看该餐位？`,
+          confirmText: '去查看',
+          dismissText: '知道了',
+          onConfirm: () => goToReservation(request),
+        });
+      }
+    } finally {
+      creating.value = false;
+    }
+  }
+
+  /** Runs work on a table's reservation under the busy flag; a table without one only warns. */
+  async function onReservation(table: TableView, work: (reservationId: Id) => Promise<void>): Promise<void> {
+    if (!hasId(table.reservationId)) {
+      toast.warning(MISSING_RESERVATION);
+      return;
+    }
+    if (saving.value) return;
+    saving.value = true;
+    try {
+      await work(table.reservationId);
+    } finally {
+      saving.value = false;
+    }
+  }
+
+  async function saveEdit(edit: ReservationEdit): Promise<void> {
+    const table = findTable(edit.id);
+    if (!table) return;
+    await onReservation(table, async (reservationId) => {
+      if (!(await succeeded(updateReservation(reservationId, updateBody(edit))))) return;
+      toast.success(`${table.code} 预订信息已更新`);
+      await board.refreshTables(table.categoryId);
+      dialogs.showDetail.value = false;
+    });
+  }
+
+  function runStatusAction(action: StatusAction, table: TableView): Promise<void> {
+    return onReservation(table, async (reservationId) => {
+      const entry = STATUS_ACTIONS[action];
+      if (!(await succeeded(entry.call(reservationId)))) return;
+      dialogs.showDetail.value = false;
+      toast.success(entry.done(table.code));
+      await board.refreshTables(table.categoryId);
+    });
+  }
+
+  /** The detail dialog's cancel, arrive and finish: confirm, then act. */
+  function confirmStatusAction(action: StatusAction, tableId: Id): void {
+    const table = findTable(tableId);
+    if (!table) return;
+    const entry = STATUS_ACTIONS[action];
+    dialog.warning({
+      title: entry.title,
+      content: entry.content(table.code),
+      confirmText: entry.confirm,
+      dismissText: '再想想',
+      danger: entry.danger,
+      onConfirm: () => runStatusAction(action, table),
+    });
+  }
+
+  return { creating, saving, submitReservation, saveEdit, confirmStatusAction };
+}
