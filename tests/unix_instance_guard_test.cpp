@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -123,11 +124,52 @@ TEST_F(Guard, ALaterStartThatFindsNoSocketGivesUpAfterAboutASecond) {
   const int lock = open(paths.lock.c_str(), O_RDWR | O_CREAT, 0600);
   ASSERT_EQ(flock(lock, LOCK_EX), 0);
   const auto started = std::chrono::steady_clock::now();
+  testing::internal::CaptureStderr();
   EXPECT_EQ(startSecond({"/w", {}}).get(), si::Role::HandedOver);
+  const std::string said = testing::internal::GetCapturedStderr();
   const auto waited = std::chrono::steady_clock::now() - started;
   EXPECT_GE(waited, std::chrono::milliseconds(39 * 25));
   EXPECT_LT(waited, std::chrono::seconds(3));
+  EXPECT_EQ(said, "sevaro: another instance holds " + paths.lock +
+                      ", but nothing answers on its socket " + paths.endpoint +
+                      "; this start ends without showing it\n");
   close(lock);
+}
+
+TEST_F(Guard, ASocketOfAnotherUserEndsTheStartAtOnceAndSaysWhy) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+  const int lock = open(paths.lock.c_str(), O_RDWR | O_CREAT, 0600);
+  ASSERT_EQ(flock(lock, LOCK_EX), 0);
+  chmod(runtimeDir.c_str(), 0777);  // lets the other user make its socket here
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  const pid_t child = fork();
+  if (child == 0) {
+    if (setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
+    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    paths.endpoint.copy(address.sun_path, sizeof(address.sun_path) - 1);
+    if (bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0 ||
+        chmod(paths.endpoint.c_str(), 0777) != 0 || listen(fd, 8) != 0) {
+      _exit(3);
+    }
+    (void)write(ready[1], "r", 1);
+    pause();
+    _exit(0);
+  }
+  close(ready[1]);
+  char signal = 0;
+  ASSERT_EQ(read(ready[0], &signal, 1), 1) << "the other user's socket is not listening";
+  close(ready[0]);
+
+  const auto handed = handOver(paths.endpoint, si::kHandoverKind, "/w");
+  kill(child, SIGTERM);
+  waitpid(child, nullptr, 0);
+  close(lock);
+  ASSERT_FALSE(handed);
+  EXPECT_EQ(handed.error(), "its socket " + paths.endpoint + " is served by another user's process");
+  EXPECT_TRUE(received.empty());
 }
 
 TEST_F(Guard, PayloadsThatAreNotAHandOverAreIgnored) {

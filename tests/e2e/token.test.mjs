@@ -6,7 +6,7 @@ import { randomBytes } from 'node:crypto';
 import { readdirSync, readFileSync, statSync } from 'node:fs';
 import { join } from 'node:path';
 import { describe, test } from 'node:test';
-import { IDENTIFIER, needsService, signIn, useApp } from './fixture.mjs';
+import { IDENTIFIER, needsService, signIn, useApp, waitFor } from './fixture.mjs';
 
 // The stored secret as another program sees it; null when there is none.
 function keyringSecret() {
@@ -68,6 +68,10 @@ describe('session token', () => {
     sessionToken = await signIn();
     assert.deepEqual(await app.host.invoke('save_token', { token: sessionToken }), { ok: null });
     await app.host.execute('localStorage.setItem("sevaro_e2e_marker", arguments[0])', marker);
+    // The web view writes its storage out a moment later; the test ends the app
+    // harder than a user does, so it waits for that first, as any user would.
+    await waitFor('the page storage on disk', () =>
+      filesHolding([app.profile.appData, app.profile.appCache], marker).length > 0, 20000);
     await app.restart();
 
     assert.deepEqual(await app.host.invoke('load_token'), { ok: sessionToken });

@@ -92,8 +92,9 @@ describe('main window', () => {
     assert.equal(moved.y - before.y, 60);
   });
 
-  test('a close request hides the window and the process keeps running', async () => {
+  test('a close request hides the window, the process keeps running and the window comes back where it was', async () => {
     const pid = windowPid(windowId);
+    const left = windowGeometry(windowId);  // moved off the centre by the drag above
     assert.ok(pid > 0, 'the window names its process');
 
     // As the window manager asks (the close button of a frame, Alt+F4).
@@ -106,6 +107,9 @@ describe('main window', () => {
     // The page can show it again, and its own close button hides it the same way.
     assert.deepEqual(await app.host.invoke('window.show'), { ok: null });
     await waitFor('the window to show', () => windowGeometry(windowId).mapped);
+    const back = windowGeometry(windowId);
+    assert.deepEqual({ x: back.x, y: back.y, width: back.width, height: back.height },
+      { x: left.x, y: left.y, width: left.width, height: left.height });
     assert.deepEqual(await app.host.invoke('window.close'), { ok: null });
     await waitFor('the window to hide', () => !windowGeometry(windowId).mapped);
     await sleep(300);

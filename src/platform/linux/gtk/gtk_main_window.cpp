@@ -132,11 +132,22 @@ GdkMonitor* GtkMainWindow::monitor() const {
 }
 
 app::WindowResult GtkMainWindow::show() {
+  // GTK forgets a hidden window's place; it comes back where the user left it.
+  if (hiddenAt_ && !gtk_widget_get_visible(GTK_WIDGET(window_))) {
+    gtk_window_move(window_, hiddenAt_->x, hiddenAt_->y);
+  }
+  hiddenAt_.reset();
   gtk_window_present(window_);
   return {};
 }
 
 app::WindowResult GtkMainWindow::hide() {
+  if (gtk_widget_get_visible(GTK_WIDGET(window_))) {
+    int x = 0;
+    int y = 0;
+    gtk_window_get_position(window_, &x, &y);
+    hiddenAt_ = HiddenAt{x, y};
+  }
   gtk_widget_hide(GTK_WIDGET(window_));
   return {};
 }

@@ -99,6 +99,12 @@ class GtkMainWindow : public app::Window {
   std::optional<app::LogicalSize> maxSize_;
   std::optional<PointerPress> heldPress_;
   app::LogicalSize lastSize_;
+  // Where the window was when it was hidden, in the window manager's coordinates.
+  struct HiddenAt {
+    int x;
+    int y;
+  };
+  std::optional<HiddenAt> hiddenAt_;
 };
 
 }  // namespace sevaro::platform::linux_os::gtk

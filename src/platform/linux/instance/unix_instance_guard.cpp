@@ -90,13 +90,20 @@ bool sendAll(int fd, std::string_view bytes, Clock::time_point deadline) {
   return true;
 }
 
-// A connected socket to the instance that listens at `endpoint`, run by this user.
-int connectToRunning(const sockaddr_un& address) {
+// Why connecting to `address` found no instance of this user to hand over to.
+enum class ConnectFailure { NoAnswer, OtherUser };
+
+// A connected socket to the instance that listens at `address`, run by this user.
+std::expected<int, ConnectFailure> connectToRunning(const sockaddr_un& address) {
   int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return -1;
-  if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0 ||
-      !peerIsThisUser(fd)) {
+  if (fd < 0) return std::unexpected(ConnectFailure::NoAnswer);
+  if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
     closeFd(fd);
+    return std::unexpected(ConnectFailure::NoAnswer);
+  }
+  if (!peerIsThisUser(fd)) {
+    closeFd(fd);
+    return std::unexpected(ConnectFailure::OtherUser);
   }
   return fd;
 }
@@ -155,7 +162,10 @@ si::Role UnixInstanceGuard::claim(const GuardPaths& paths, const si::Handover& o
     return si::Role::Running;
   }
   // Whatever became of the hand-over, this start ends: the running instance stays the one.
-  (void)handOver(paths.endpoint, si::kHandoverKind, si::encodeHandover(own));
+  if (auto handed = handOver(paths.endpoint, si::kHandoverKind, si::encodeHandover(own)); !handed) {
+    std::cerr << "sevaro: another instance holds " << paths.lock << ", but " << handed.error()
+              << "; this start ends without showing it\n";
+  }
   return si::Role::HandedOver;
 }
 
@@ -251,26 +261,36 @@ void UnixInstanceGuard::finish(Connection* connection) {
   connections_.remove_if([connection](const auto& owned) { return owned.get() == connection; });
 }
 
-bool handOver(const std::string& endpoint, std::uint32_t kind, std::string_view payload) {
+std::expected<void, std::string> handOver(const std::string& endpoint, std::uint32_t kind,
+                                          std::string_view payload) {
   const auto address = socketAddress(endpoint);
-  if (!address || payload.size() > si::kMaxHandoverBytes) return false;
-  int fd = -1;
+  if (!address) return std::unexpected(address.error());
+  if (payload.size() > si::kMaxHandoverBytes) {
+    return std::unexpected(std::string("the hand-over is too large to send"));
+  }
+  std::expected<int, ConnectFailure> fd = std::unexpected(ConnectFailure::NoAnswer);
   for (int look = 0; look < si::kSearchAttempts; ++look) {
     if (look > 0) std::this_thread::sleep_for(si::kSearchDelay);
     fd = connectToRunning(*address);
-    if (fd >= 0) break;
+    // Another user's process will not start serving this user: no point in waiting.
+    if (fd || fd.error() == ConnectFailure::OtherUser) break;
   }
-  if (fd < 0) return false;
+  if (!fd) {
+    return std::unexpected(fd.error() == ConnectFailure::OtherUser
+                               ? "its socket " + endpoint + " is served by another user's process"
+                               : "nothing answers on its socket " + endpoint);
+  }
   const auto deadline = Clock::now() + si::kSendTimeout;
   std::string frame;
   putLittleEndian(frame, kind);
   putLittleEndian(frame, static_cast<std::uint32_t>(payload.size()));
   frame.append(payload);
   char reply = 0;
-  const bool taken = sendAll(fd, frame, deadline) && waitFor(fd, POLLIN, deadline) &&
-                     recv(fd, &reply, 1, MSG_DONTWAIT) == 1 && reply == kTakenReply;
-  ::close(fd);
-  return taken;
+  const bool taken = sendAll(*fd, frame, deadline) && waitFor(*fd, POLLIN, deadline) &&
+                     recv(*fd, &reply, 1, MSG_DONTWAIT) == 1 && reply == kTakenReply;
+  ::close(*fd);
+  if (!taken) return std::unexpected(std::string("it did not take the hand-over"));
+  return {};
 }
 
 }  // namespace sevaro::platform::linux_os::instance

@@ -85,7 +85,8 @@ class UnixInstanceGuard {
 
 // A later start's side: finds the running instance's socket (40 looks, 25 ms
 // apart), hands `payload` over and waits for it to be taken, at most 10 s.
-// False when no instance of this user was found or the hand-over failed.
-bool handOver(const std::string& endpoint, std::uint32_t kind, std::string_view payload);
+// The error says why no instance of this user took it, in words for standard error.
+std::expected<void, std::string> handOver(const std::string& endpoint, std::uint32_t kind,
+                                          std::string_view payload);
 
 }  // namespace sevaro::platform::linux_os::instance
