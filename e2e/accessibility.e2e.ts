@@ -39,6 +39,15 @@ describe('accessibility (axe-core, WCAG 2.1 AA and best practices)', () => {
   it('desk, all tables and by area', async () => {
     await openDesk();
     await expectAccessible('desk, all tables');
+    // Colour is never the only sign of a state: each card and timeline row says it in words.
+    const words: Record<string, string> = { free: '可预订', booked: '已预订', seated: '已到店', completed: '已完成' };
+    const cards = await deskPage(page).cards();
+    expect(new Set(cards.map((c) => c.status))).toEqual(new Set(Object.keys(words)));
+    expect(cards.filter((c) => c.badge !== words[c.status])).toEqual([]);
+    const timeline = await deskPage(page).timeline();
+    expect(timeline.length).toBeGreaterThan(0);
+    expect(timeline.filter((row) => !/(已预订|已到店|已完成)$/.test(row))).toEqual([]);
+
     await page.locator('.mode-btn').click();
     await page.locator('.area-chips .chip').first().waitFor();
     await expectAccessible('desk, by area');
