@@ -23,6 +23,27 @@ async function expectAccessible(name: string): Promise<void> {
   expect.soft(blocking, name).toEqual([]);
 }
 
+/** Tabs forward until the element matching `selector` has the focus; fails if it is not in the tab order. */
+async function tabTo(selector: string): Promise<void> {
+  for (let presses = 0; presses < 120; presses++) {
+    if (await page.evaluate((sel) => document.activeElement?.matches(sel) ?? false, selector)) return;
+    await page.keyboard.press('Tab');
+  }
+  throw new Error(`${selector} was not reached by Tab`);
+}
+
+/** The focused element shows the brand's ring, and Page Down scrolls it. */
+async function expectRingAndKeyboardScroll(): Promise<void> {
+  const ring = await page.evaluate(() => {
+    const style = getComputedStyle(document.activeElement!);
+    return `${style.outlineStyle} ${style.outlineWidth} ${style.outlineColor}`;
+  });
+  expect(ring).toBe('solid 2px rgb(204, 74, 20)');
+  const before = await page.evaluate(() => document.activeElement!.scrollTop);
+  await page.keyboard.press('PageDown');
+  await expect.poll(() => page.evaluate(() => document.activeElement!.scrollTop)).toBeGreaterThan(before);
+}
+
 async function openDesk(): Promise<void> {
   const desk = deskPage(page);
   await desk.signIn();
@@ -51,6 +72,18 @@ describe('accessibility (axe-core, WCAG 2.1 AA and best practices)', () => {
     await page.locator('.mode-btn').click();
     await page.locator('.area-chips .chip').first().waitFor();
     await expectAccessible('desk, by area');
+  });
+
+  it('the table overview, the timeline and the day list scroll by keyboard and show the brand ring', async () => {
+    await openDesk();
+    await tabTo('.overview-body');
+    await expectRingAndKeyboardScroll();
+    await tabTo('.tl-list');
+    await expectRingAndKeyboardScroll();
+    await page.locator('.tl-more').click();
+    await deskDialogs(page).list.locator('.rl-row').first().waitFor();
+    await tabTo('.rl-table');
+    await expectRingAndKeyboardScroll();
   });
 
   it('booking dialog and its table picker', async () => {
