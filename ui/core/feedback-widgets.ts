@@ -10,7 +10,7 @@ import { appThemeOverrides } from './theme';
 export function createFeedbackWidgets(toastDurationMs: number) {
   const { message, modal } = createDiscreteApi(['message', 'modal'], {
     configProviderProps: { locale: zhCN, dateLocale: dateZhCN, themeOverrides: appThemeOverrides },
-    messageProviderProps: { placement: 'top', duration: toastDurationMs },
+    messageProviderProps: { placement: 'top', duration: toastDurationMs, to: toastRegion() },
   });
 
   /** A confirmation or notice in the dialog frame; Esc, the mask and "dismiss" close it unless it is locked. */
@@ -50,3 +50,11 @@ export function createFeedbackWidgets(toastDurationMs: number) {
 }
 
 export type FeedbackWidgets = ReturnType<typeof createFeedbackWidgets>;
+
+/** The toasts' container: a status region, so that screen readers read each toast out. */
+function toastRegion(): HTMLElement {
+  const region = document.createElement('div');
+  region.setAttribute('role', 'status');
+  document.body.append(region);
+  return region;
+}

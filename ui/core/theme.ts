@@ -4,11 +4,13 @@ import { token } from './tokens';
 
 export const appThemeOverrides: GlobalThemeOverrides = {
   common: {
-    primaryColor: token('--color-primary'),
-    primaryColorHover: token('--color-primary-hover'),
-    primaryColorPressed: token('--color-primary-pressed'),
-    primaryColorSuppl: token('--color-primary-hover'),
+    // The widgets put white text on their primary fills: the deep brand shade carries it.
+    primaryColor: token('--color-primary-strong'),
+    primaryColorHover: token('--color-primary-strong-hover'),
+    primaryColorPressed: token('--color-primary-strong-pressed'),
+    primaryColorSuppl: token('--color-primary-strong-hover'),
     textColorBase: token('--color-text'),
+    placeholderColor: token('--color-placeholder'),
     fontFamily: token('--font-family'),
   },
 };
