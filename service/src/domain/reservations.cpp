@@ -5,10 +5,10 @@
 
 #include "domain/access.hpp"
 #include "domain/clock.hpp"
-#include "domain/reservation_records.hpp"
 #include "domain/reservation_status.hpp"
+#include "domain/reservation_views.hpp"
 #include "domain/sms_outbox.hpp"
-#include "storage/reservation_rows.hpp"
+#include "storage/reservation_writer.hpp"
 
 namespace sevaro::reservations {
 namespace {
@@ -145,20 +145,20 @@ Result<json> create(db::Connection& connection, std::int64_t staffId,
   if (!taken.empty()) return std::unexpected(alreadyBooked(taken, std::move(takenIds)));
 
   const std::string now = clock::nowTimestamp();
-  reservation_rows::Written written;
+  reservation_writer::Written written;
   try {
-    written = reservation_rows::write(connection, {.restaurantId = reservation.restaurantId,
-                                                   .mealPeriodId = reservation.mealPeriodId,
-                                                   .tableIds = reservation.tableIds,
-                                                   .date = reservation.date,
-                                                   .time = reservation.time,
-                                                   .customerName = reservation.customerName,
-                                                   .customerPhone = reservation.customerPhone,
-                                                   .partySize = reservation.partySize,
-                                                   .notes = reservation.notes,
-                                                   .status = status::kBooked,
-                                                   .createdBy = staffId,
-                                                   .createdAt = now});
+    written = reservation_writer::write(connection, {.restaurantId = reservation.restaurantId,
+                                                     .mealPeriodId = reservation.mealPeriodId,
+                                                     .tableIds = reservation.tableIds,
+                                                     .date = reservation.date,
+                                                     .time = reservation.time,
+                                                     .customerName = reservation.customerName,
+                                                     .customerPhone = reservation.customerPhone,
+                                                     .partySize = reservation.partySize,
+                                                     .notes = reservation.notes,
+                                                     .status = status::kBooked,
+                                                     .createdBy = staffId,
+                                                     .createdAt = now});
   } catch (const db::UniqueViolation&) {
     // The unique index found a table taken after all: a writer outside this
     // process booked it between the check and the insert.
@@ -195,7 +195,7 @@ Result<json> update(db::Connection& connection, std::int64_t staffId, std::int64
                changes.notes, clock::nowTimestamp(), reservationId)
       .run();
 
-  json record = reservation_records::one(connection, reservationId);
+  json record = reservation_views::one(connection, reservationId);
   if (changes.sendSms) {
     sms_outbox::append(
         connection, record["customerPhone"].get<std::string>(),
@@ -223,7 +223,7 @@ Result<json> advance(db::Connection& connection, std::int64_t staffId, std::int6
   connection.query("UPDATE reservations SET status = ?, updated_at = ? WHERE id = ?")
       .bindAll(*next, clock::nowTimestamp(), reservationId)
       .run();
-  return reservation_records::one(connection, reservationId);
+  return reservation_views::one(connection, reservationId);
 }
 
 }  // namespace sevaro::reservations

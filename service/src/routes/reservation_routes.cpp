@@ -1,5 +1,5 @@
 #include "domain/reservation_input.hpp"
-#include "domain/reservation_records.hpp"
+#include "domain/reservation_views.hpp"
 #include "domain/reservations.hpp"
 #include "routes/restaurant_day.hpp"
 #include "routes/routes.hpp"
@@ -39,7 +39,7 @@ Handler advanceReservation(reservations::Step step) {
 Result<json> dailyReservations(Call& call) {
   auto day = restaurantDayOf(call);
   if (!day) return std::unexpected(day.error());
-  return reservation_records::daily(*call.database, day->restaurantId, day->date);
+  return reservation_views::daily(*call.database, day->restaurantId, day->date);
 }
 
 }  // namespace

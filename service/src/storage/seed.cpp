@@ -9,7 +9,7 @@
 #include "domain/reservation_status.hpp"
 #include "domain/validation.hpp"
 #include "sign_in/crypto.hpp"
-#include "storage/reservation_rows.hpp"
+#include "storage/reservation_writer.hpp"
 
 namespace sevaro::seed {
 namespace {
@@ -232,18 +232,18 @@ std::expected<void, std::string> Seeder::apply(db::Connection& connection) {
       reservedTables.reserve(reservation.tables.size());
       for (const auto& table : reservation.tables) reservedTables.push_back(tableIds.at(table));
       const std::string date = clock::dateKeyFromToday(reservation.dayOffset);
-      reservation_rows::write(connection, {.restaurantId = restaurantId,
-                                           .mealPeriodId = periodIds.at(reservation.mealPeriod),
-                                           .tableIds = reservedTables,
-                                           .date = date,
-                                           .time = reservation.time,
-                                           .customerName = reservation.customerName,
-                                           .customerPhone = reservation.customerPhone,
-                                           .partySize = reservation.partySize,
-                                           .notes = reservation.notes,
-                                           .status = reservation.status,
-                                           .createdBy = staffIds.at(reservation.createdBy),
-                                           .createdAt = createdAt});
+      reservation_writer::write(connection, {.restaurantId = restaurantId,
+                                             .mealPeriodId = periodIds.at(reservation.mealPeriod),
+                                             .tableIds = reservedTables,
+                                             .date = date,
+                                             .time = reservation.time,
+                                             .customerName = reservation.customerName,
+                                             .customerPhone = reservation.customerPhone,
+                                             .partySize = reservation.partySize,
+                                             .notes = reservation.notes,
+                                             .status = reservation.status,
+                                             .createdBy = staffIds.at(reservation.createdBy),
+                                             .createdAt = createdAt});
     }
   }
   return {};

@@ -1,6 +1,6 @@
-#include "storage/reservation_rows.hpp"
+#include "storage/reservation_writer.hpp"
 
-namespace sevaro::reservation_rows {
+namespace sevaro::reservation_writer {
 
 Written write(db::Connection& connection, const Fields& fields) {
   connection.query("INSERT INTO booking_groups (created_at) VALUES (?)")
@@ -23,4 +23,4 @@ Written write(db::Connection& connection, const Fields& fields) {
   return written;
 }
 
-}  // namespace sevaro::reservation_rows
+}  // namespace sevaro::reservation_writer

@@ -1,8 +1,8 @@
-#include "domain/reservation_records.hpp"
+#include "domain/reservation_views.hpp"
 
 #include "domain/reservation_status.hpp"
 
-namespace sevaro::reservation_records {
+namespace sevaro::reservation_views {
 namespace {
 
 using nlohmann::json;
@@ -59,4 +59,4 @@ json daily(db::Connection& connection, std::int64_t restaurantId, const std::str
   return {{"list", std::move(list)}};
 }
 
-}  // namespace sevaro::reservation_records
+}  // namespace sevaro::reservation_views

@@ -1,4 +1,5 @@
-// Reservation rows as the day list shows them.
+// Reservations read back as the desk shows them: one with its table, meal period
+// and author, and the day list. New rows come from storage/reservation_writer.
 #pragma once
 
 #include <cstdint>
@@ -7,7 +8,7 @@
 
 #include "storage/database.hpp"
 
-namespace sevaro::reservation_records {
+namespace sevaro::reservation_views {
 
 // {id, status, reservationDate, reservationTime, customerName, customerPhone,
 //  notes, partySize, mealPeriodId, mealPeriodName, bookingGroupId,
@@ -19,4 +20,4 @@ nlohmann::json one(db::Connection& connection, std::int64_t reservationId);
 nlohmann::json daily(db::Connection& connection, std::int64_t restaurantId,
                      const std::string& date);
 
-}  // namespace sevaro::reservation_records
+}  // namespace sevaro::reservation_views

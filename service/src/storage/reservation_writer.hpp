@@ -9,7 +9,7 @@
 
 #include "storage/database.hpp"
 
-namespace sevaro::reservation_rows {
+namespace sevaro::reservation_writer {
 
 // What every row of one new reservation holds, and its tables.
 struct Fields {
@@ -34,4 +34,4 @@ struct Written {
 
 Written write(db::Connection& connection, const Fields& fields);
 
-}  // namespace sevaro::reservation_rows
+}  // namespace sevaro::reservation_writer
