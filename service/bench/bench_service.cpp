@@ -1,6 +1,7 @@
 #include "bench_service.hpp"
 
 #include <cstdio>
+#include <exception>
 #include <fstream>
 
 namespace sevaro::bench {
@@ -34,6 +35,15 @@ std::optional<SignedIn> BenchService::signIn(const std::string& phone,
     return std::nullopt;
   }
   return SignedIn{std::move(client), std::move(*profile)};
+}
+
+int runReportingFailure(int (*body)()) {
+  try {
+    return body();
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "benchmark failed: %s\n", error.what());
+    return 1;
+  }
 }
 
 }  // namespace sevaro::bench

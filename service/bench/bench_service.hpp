@@ -50,4 +50,8 @@ class BenchService {
   std::optional<testing::ServiceProcess> process_;  // ends before dir_ is removed
 };
 
+// Runs a benchmark's body; an exception (an answer that is not what it should
+// be, say) ends it with a message on stderr and status 1.
+int runReportingFailure(int (*body)());
+
 }  // namespace sevaro::bench

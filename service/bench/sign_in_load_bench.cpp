@@ -7,7 +7,6 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <exception>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
@@ -176,11 +175,4 @@ static int runBench() {
   return failures > 0 ? 1 : 0;
 }
 
-int main() {
-  try {
-    return runBench();
-  } catch (const std::exception& error) {
-    std::fprintf(stderr, "benchmark failed: %s\n", error.what());
-    return 1;
-  }
-}
+int main() { return sevaro::bench::runReportingFailure(runBench); }

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <exception>
 #include <nlohmann/json.hpp>
 #include <random>
 #include <string>
@@ -154,11 +153,4 @@ static int runBench() {
   return 0;
 }
 
-int main() {
-  try {
-    return runBench();
-  } catch (const std::exception& error) {
-    std::fprintf(stderr, "benchmark failed: %s\n", error.what());
-    return 1;
-  }
-}
+int main() { return sevaro::bench::runReportingFailure(runBench); }
