@@ -7,13 +7,13 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <exception>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "api_client.hpp"
+#include "bench_service.hpp"
 #include "latency_figures.hpp"
 #include "service_process.hpp"
 
@@ -118,23 +118,12 @@ std::vector<double> timeWrongSignIns(int port, bool knownPhone) {
 }  // namespace
 
 static int runBench() {
-  sevaro::testing::TempDir dir;
-  sevaro::testing::ServiceOptions options;
-  options.database = dir.path() / "bench.db";
-  options.testControls = false;
-  options.extraArguments = kRelaxedLimits;
-  auto service = sevaro::testing::ServiceProcess::start(options, dir.path() / "service.log");
-  if (!service) {
-    std::fprintf(stderr, "%s\n", service.error().c_str());
-    return 1;
-  }
-  ApiClient booker(service->port());
-  const auto profile = booker.signIn(kBookerPhone);
-  if (!profile) {
-    std::fprintf(stderr, "%s\n", profile.error().c_str());
-    return 1;
-  }
-  const Desk desk = deskOf(booker, *profile);
+  const auto service = sevaro::bench::BenchService::start({.extraArguments = kRelaxedLimits});
+  if (!service) return 1;
+  auto signedIn = service->signIn(kBookerPhone);
+  if (!signedIn) return 1;
+  ApiClient& booker = signedIn->client;
+  const Desk desk = deskOf(booker, signedIn->profile);
 
   std::printf("booking (POST /api/v1/desktop/reservations), one client, one table each\n");
   sevaro::bench::printLatencyHeader();
@@ -186,11 +175,4 @@ static int runBench() {
   return failures > 0 ? 1 : 0;
 }
 
-int main() {
-  try {
-    return runBench();
-  } catch (const std::exception& error) {
-    std::fprintf(stderr, "benchmark failed: %s\n", error.what());
-    return 1;
-  }
-}
+int main() { return sevaro::bench::runReportingFailure(runBench); }

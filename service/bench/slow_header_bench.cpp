@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "api_client.hpp"
+#include "bench_service.hpp"
 #include "raw_connection.hpp"
 #include "service_process.hpp"
 
@@ -49,15 +49,8 @@ std::optional<double> sendSlowly(int port, const std::atomic<bool>& stop) {
 }  // namespace
 
 int main() {
-  sevaro::testing::TempDir dir;
-  sevaro::testing::ServiceOptions options;
-  options.database = dir.path() / "bench.db";
-  options.testControls = false;
-  auto service = sevaro::testing::ServiceProcess::start(options, dir.path() / "service.log");
-  if (!service) {
-    std::fprintf(stderr, "%s\n", service.error().c_str());
-    return 1;
-  }
+  const auto service = sevaro::bench::BenchService::start();
+  if (!service) return 1;
 
   std::atomic<bool> stop = false;
   std::mutex closedMutex;

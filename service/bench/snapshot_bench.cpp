@@ -4,22 +4,19 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <exception>
-#include <fstream>
 #include <nlohmann/json.hpp>
 #include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "api_client.hpp"
+#include "bench_service.hpp"
 #include "latency_figures.hpp"
 #include "service_process.hpp"
 
 namespace {
 
 using nlohmann::json;
-using sevaro::testing::ApiClient;
 
 constexpr int kAreas = 10;
 constexpr int kTablesPerArea = 20;
@@ -120,28 +117,12 @@ RunResult measure(int port, const std::string& token, const std::string& target,
 }  // namespace
 
 static int runBench() {
-  sevaro::testing::TempDir dir;
   const std::string password = randomPassword();
-  const auto seedFile = dir.path() / "bench-seed.json";
-  std::ofstream(seedFile) << benchSeed(password).dump();
-
-  sevaro::testing::ServiceOptions options;
-  options.database = dir.path() / "bench.db";
-  options.seed = seedFile;
-  options.testControls = false;
-  auto service = sevaro::testing::ServiceProcess::start(options, dir.path() / "service.log");
-  if (!service) {
-    std::fprintf(stderr, "%s\n", service.error().c_str());
-    return 1;
-  }
-
-  ApiClient client(service->port());
-  auto profile = client.signIn(kPhone, password);
-  if (!profile) {
-    std::fprintf(stderr, "%s\n", profile.error().c_str());
-    return 1;
-  }
-  const auto& restaurant = (*profile)["restaurants"][0];
+  const auto service = sevaro::bench::BenchService::start({.seed = benchSeed(password)});
+  if (!service) return 1;
+  const auto signedIn = service->signIn(kPhone, password);
+  if (!signedIn) return 1;
+  const auto& restaurant = signedIn->profile["restaurants"][0];
   const std::string target =
       std::string(kSnapshotPath) + "?restaurantId=" + std::to_string(restaurant["id"].get<long>()) +
       "&date=" + sevaro::testing::dayKey(0) +
@@ -155,7 +136,7 @@ static int runBench() {
   int failures = 0;
   double p99AtEight = 0;
   for (const int clients : {1, 8}) {
-    const RunResult run = measure(service->port(), client.token(), target, clients);
+    const RunResult run = measure(service->port(), signedIn->client.token(), target, clients);
     failures += run.failures;
     const double p99 = sevaro::bench::percentile(run.latenciesMs, 0.99);
     if (clients == 8) p99AtEight = p99;
@@ -172,11 +153,4 @@ static int runBench() {
   return 0;
 }
 
-int main() {
-  try {
-    return runBench();
-  } catch (const std::exception& error) {
-    std::fprintf(stderr, "benchmark failed: %s\n", error.what());
-    return 1;
-  }
-}
+int main() { return sevaro::bench::runReportingFailure(runBench); }

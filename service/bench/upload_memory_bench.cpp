@@ -10,10 +10,9 @@
 #include <string>
 #include <thread>
 
-#include "api_client.hpp"
+#include "bench_service.hpp"
 #include "latency_figures.hpp"
 #include "raw_connection.hpp"
-#include "service_process.hpp"
 
 namespace {
 
@@ -60,21 +59,11 @@ Upload uploadChunked(int port, const std::string& token) {
 }
 
 bool measure(const char* label, bool signedIn) {
-  sevaro::testing::TempDir dir;
-  sevaro::testing::ServiceOptions options;
-  options.database = dir.path() / "bench.db";
-  options.testControls = false;
-  auto service = sevaro::testing::ServiceProcess::start(options, dir.path() / "service.log");
-  if (!service) {
-    std::fprintf(stderr, "%s\n", service.error().c_str());
-    return false;
-  }
-  sevaro::testing::ApiClient client(service->port());
+  const auto service = sevaro::bench::BenchService::start();
+  if (!service) return false;
   // Signing in once in both runs, so that both start from the same memory.
-  if (auto profile = client.signIn("13800000001"); !profile) {
-    std::fprintf(stderr, "%s\n", profile.error().c_str());
-    return false;
-  }
+  const auto session = service->signIn("13800000001");
+  if (!session) return false;
   const pid_t pid = service->pid();
   const double before = sevaro::bench::processMemoryMiB(pid, "VmRSS");
   std::atomic<bool> done = false;
@@ -85,7 +74,7 @@ bool measure(const char* label, bool signedIn) {
       std::this_thread::sleep_for(kMemorySampleInterval);
     }
   });
-  const Upload upload = uploadChunked(service->port(), signedIn ? client.token() : "");
+  const Upload upload = uploadChunked(service->port(), signedIn ? session->client.token() : "");
   done = true;
   sampler.join();
   const std::string answer = upload.status != 0 ? std::to_string(upload.status) : "reset";
