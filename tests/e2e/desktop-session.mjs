@@ -29,7 +29,6 @@ export function launch({ runtimeDir, profile = makeProfile(), args = [] }) {
     pid: child.pid,
     log: '',
     status: undefined,
-    startedAt: Date.now(),
     exited: null,
     // The app's main window once it is on screen.
     async shownWindow() {
@@ -46,7 +45,6 @@ export function launch({ runtimeDir, profile = makeProfile(), args = [] }) {
   child.stderr.on('data', (chunk) => (app.log += chunk));
   app.exited = new Promise((resolve) => child.once('exit', (code, signal) => {
     app.status = code ?? signal;
-    app.endedAt = Date.now();
     resolve(app.status);
   }));
   return app;

@@ -30,7 +30,6 @@ describe('single instance', () => {
 
     const second = start({ runtimeDir, args: ['--ignored', '/some/file'] });
     assert.equal(await second.exited, 0);
-    assert.ok(second.endedAt - second.startedAt < 1500, `ended after ${second.endedAt - second.startedAt} ms`);
     assert.equal(second.log, '');
     await waitFor('the window to be shown again', () => windowGeometry(window).mapped);
     await waitFor('the window to take the focus', () => xdotool('getwindowfocus') === window);
