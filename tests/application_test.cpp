@@ -364,7 +364,14 @@ class Updating : public Running {
   static constexpr const char* kManifestUrl = "https://127.0.0.1:8443/sevaro-updates/latest.json";
   static constexpr const char* kPackageUrl = "https://127.0.0.1:8443/sevaro-updates/sevaro-9.9.9";
 
-  Updating() : key(scratch.path()) { updatePublicKey = key.publicKeyBase64(); }
+  Updating() : key(scratch.path()) {
+    updatePublicKey = key.publicKeyBase64();
+    platform.logRoot = scratch.path() / "state";
+  }
+
+  std::string logText() const {
+    return updater::testing::readFile(scratch.path() / "state" / kIdentifier / kLogFileName);
+  }
 
   // Publishes `package` as version 9.9.9, signed over `signedBytes`.
   void publish(const std::string& package, const std::string& signedBytes) {
@@ -461,6 +468,56 @@ TEST_F(Updating, ATamperedOrUnknownUpdateInstallsNothingAndKeepsRunning) {
     EXPECT_TRUE(platform.updateInstaller.installedPackages().empty());
     EXPECT_FALSE(platform.startedCopy);
     EXPECT_FALSE(platform.exitCode);
+  });
+}
+
+// The page gets the kind of each failure first, for its own words; the log
+// (and standard error) gets the whole reason.
+TEST_F(Updating, FailuresNameTheirKindToThePageAndTheirReasonToTheLog) {
+  inLoop([&] {
+    const std::string offline = call("updater.check")["error"];
+    EXPECT_TRUE(offline.starts_with("network: the request to ")) << offline;
+
+    platform.updateClient.serve(kManifestUrl, {404, "文件不存在"});
+    const std::string missing = call("updater.check")["error"];
+    EXPECT_TRUE(missing.starts_with("http-404: ")) << missing;
+
+    publish("tampered program", "new program");
+    const auto rid = call("updater.check")["value"]["rid"];
+    const std::string tampered = call("updater.downloadAndInstall", {{"rid", rid}})["error"];
+    EXPECT_TRUE(tampered.starts_with("signature: the update 9.9.9 was not installed")) << tampered;
+  });
+  const std::string log = logText();
+  EXPECT_NE(log.find("Z [updater] updater.check failed [network]: the request to " +
+                     std::string(kManifestUrl) + " failed: could not connect"),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find("[updater] updater.check failed [http-404]: the update endpoint"),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find("[updater] updater.downloadAndInstall failed [signature]: the update 9.9.9"),
+            std::string::npos)
+      << log;
+  EXPECT_NE(stderrText.find("[updater] updater.downloadAndInstall failed [signature]"),
+            std::string::npos);
+}
+
+TEST_F(Updating, ABuildWithoutAKeySaysSo) {
+  updatePublicKey.clear();
+  inLoop([&] {
+    publish("new program", "new program");
+    const std::string error = call("updater.check")["error"];
+    EXPECT_TRUE(error.starts_with("no-update-key: ")) << error;
+  });
+}
+
+TEST_F(Updating, CancelAnswersWhetherADownloadWasStopped) {
+  inLoop([&] {
+    publish("new program", "new program");
+    const auto rid = call("updater.check")["value"]["rid"];
+    EXPECT_EQ(call("updater.cancel", {{"rid", rid}}), resolved(false)) << "nothing downloads yet";
+    EXPECT_EQ(call("updater.cancel", {{"rid", "1"}})["error"],
+              "updater.cancel: argument rid must be an integer, got string");
   });
 }
 

@@ -4,9 +4,13 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <optional>
 
 #include "api_client.hpp"
+#include "fakes/fake_update_backend.h"
 #include "platform/linux/update/curl_https_client.h"
 #include "platform/linux/update/executable_installer.h"
 #include "service_process.hpp"
@@ -159,6 +163,7 @@ TEST_F(UpdaterServiceTest, CheckOffersOnlyANewerReleaseForThisTarget) {
     const char* version = "";  // "": nothing newer
     std::optional<ErrorKind> error;
     const char* message = "";
+    std::optional<int> status{};  // of an HttpStatus error
   } cases[] = {
       {"no content",
        platformsManifest("0.2.0", signature),
@@ -192,10 +197,10 @@ TEST_F(UpdaterServiceTest, CheckOffersOnlyANewerReleaseForThisTarget) {
        "",
        ErrorKind::Manifest,
        "http://127.0.0.1:1/sevaro-0.2.0 is not HTTPS"},
-      {"no manifest", std::nullopt, {}, "", ErrorKind::HttpStatus, "answered with status 404"},
+      {"no manifest", std::nullopt, {}, "", ErrorKind::HttpStatus, "answered with status 404", 404},
       {"a server error", platformsManifest("0.2.0", signature),
        json{{"path", "/sevaro-updates/latest.json"}, {"status", 500}, {"times", 1}}, "",
-       ErrorKind::HttpStatus, "answered with status 500"},
+       ErrorKind::HttpStatus, "answered with status 500", 500},
       {"not a manifest",
        json{{"version", "0.2.0"}, {"pub_date", "yesterday"}},
        {},
@@ -215,6 +220,7 @@ TEST_F(UpdaterServiceTest, CheckOffersOnlyANewerReleaseForThisTarget) {
       EXPECT_EQ(result.error().kind, *c.error) << c.name << ": " << result.error().message;
       EXPECT_NE(result.error().message.find(c.message), std::string::npos)
           << c.name << ": " << result.error().message;
+      EXPECT_EQ(result.error().status, c.status) << c.name;
     } else {
       ASSERT_TRUE(result) << c.name << ": " << result.error().message;
       if (std::string(c.version).empty()) {
@@ -257,24 +263,29 @@ TEST_F(UpdaterServiceTest, ConfigurationErrorsStopTheCheckBeforeAnyRequest) {
   plainEndpoint.endpoints = {url("latest.json"), "http://127.0.0.1:1/latest.json"};
   auto noKey = config();
   noKey.publicKey.clear();
+  auto badKey = config();
+  badKey.publicKey = toBase64("untrusted comment: not a key\nAAAA\n");
   auto badVersion = config();
   badVersion.currentVersion = "0.1";
   struct Case {
     const char* name = "";
     UpdateConfig config;
+    ErrorKind kind = ErrorKind::Configuration;
     const char* message = "";
   } cases[] = {
-      {"no endpoint", noEndpoint, "no update endpoint is configured"},
-      {"a plain HTTP endpoint", plainEndpoint, "http://127.0.0.1:1/latest.json is not HTTPS"},
-      {"no public key", noKey, "the update public key is not usable"},
-      {"a bad running version", badVersion, "the running version"},
+      {"no endpoint", noEndpoint, ErrorKind::Configuration, "no update endpoint is configured"},
+      {"a plain HTTP endpoint", plainEndpoint, ErrorKind::Configuration,
+       "http://127.0.0.1:1/latest.json is not HTTPS"},
+      {"a build without a key", noKey, ErrorKind::NoUpdateKey, "has no update public key"},
+      {"an unusable key", badKey, ErrorKind::Configuration, "the update public key is not usable"},
+      {"a bad running version", badVersion, ErrorKind::Configuration, "the running version"},
   };
   ExecutableInstaller installer(program_);
   for (const auto& c : cases) {
     UpdateService service(c.config, *client_, installer, loop_.poster());
     CheckResult result = check(service);
     ASSERT_FALSE(result) << c.name;
-    EXPECT_EQ(result.error().kind, ErrorKind::Configuration) << c.name;
+    EXPECT_EQ(result.error().kind, c.kind) << c.name;
     EXPECT_NE(result.error().message.find(c.message), std::string::npos)
         << c.name << ": " << result.error().message;
   }
@@ -446,6 +457,48 @@ TEST_F(UpdaterServiceTest, ShuttingDownCancelsADownloadWithoutTouchingTheProgram
   EXPECT_EQ(readFile(program_), kRunning);
 }
 
+// A server that accepts the download and then says nothing: the user's cancel
+// and the stall time each end it, and the program folder holds only the
+// program afterwards.
+TEST_F(UpdaterServiceTest, ASilentDownloadIsCancelledOrGivenUpLeavingNothingBehind) {
+  const std::string package =
+      "\x7f"
+      "ELF version 0.2.0";
+  publishManifest(platformsManifest("0.2.0", publishPackage("sevaro-0.2.0", package, *ours_)));
+  struct Case {
+    const char* name;
+    bool userCancels;
+    ErrorKind kind;
+  } cases[] = {
+      {"cancelled by the user", true, ErrorKind::Cancelled},
+      {"stalled", false, ErrorKind::Stalled},
+  };
+  ExecutableInstaller installer(program_);
+  for (const auto& c : cases) {
+    inject({{"path", "/sevaro-updates/sevaro-0.2.0"}, {"delayMs", 5000}, {"times", 1}});
+    auto quickStall = config();
+    quickStall.stallTimeout = std::chrono::milliseconds(c.userCancels ? 60000 : 500);
+    UpdateService service(quickStall, *client_, installer, loop_.poster());
+    CheckResult found = check(service);
+    ASSERT_TRUE(found && *found) << c.name;
+    const std::uint64_t rid = (*found)->rid;
+    std::optional<InstallResult> done;
+    service.downloadAndInstall(rid, nullptr, [&](InstallResult r) { done.emplace(std::move(r)); });
+    EXPECT_FALSE(service.cancel(rid + 1)) << c.name << ": no download of another update";
+    if (c.userCancels) {
+      loop_.runUntil([] { return false; }, std::chrono::seconds(1));
+      EXPECT_TRUE(service.cancel(rid)) << c.name;
+    }
+    ASSERT_TRUE(loop_.runUntil([&] { return done.has_value(); })) << c.name;
+    ASSERT_FALSE(*done) << c.name;
+    EXPECT_EQ(done->error().kind, c.kind) << c.name << ": " << done->error().message;
+    EXPECT_FALSE(service.cancel(rid)) << c.name << ": the download is over";
+    EXPECT_EQ(readFile(program_), kRunning) << c.name;
+    EXPECT_EQ(testing::listFiles(program_.parent_path()), std::vector<std::string>{"sevaro"})
+        << c.name;
+  }
+}
+
 // What the service asks of its HTTPS client, seen through a fake.
 class RecordingClient : public HttpsClient {
  public:
@@ -477,6 +530,145 @@ TEST(UpdaterServiceRequests, SendTheHeadersAndTheExpandedEndpoint) {
   EXPECT_EQ(client.requests[0].url, "https://h/linux/x86_64/0.1.0.json");
   EXPECT_EQ(client.requests[0].accept, "application/json");
   EXPECT_EQ(client.requests[0].userAgent, "sevaro-updater/0.1.0");
+}
+
+// Serves the manifest at once and the package in pieces `gap` apart, then
+// either ends or goes quiet until its stop token is triggered.
+class TricklingClient : public HttpsClient {
+ public:
+  std::string manifest;
+  std::vector<std::string> pieces;
+  std::chrono::milliseconds gap{0};
+  bool quietAfterPieces = false;
+
+  std::expected<void, TransferError> get(const HttpsRequest& request, const HeadHandler& onHead,
+                                         const BodyHandler& onBody, std::stop_token stop) override {
+    const bool isManifest = request.accept == kManifestMediaType;
+    std::uint64_t size = 0;
+    for (const auto& piece : pieces) size += piece.size();
+    if (!onHead({200, isManifest ? manifest.size() : size})) return {};
+    if (isManifest) {
+      (void)onBody(testing::bytesOf(manifest));
+      return {};
+    }
+    const TransferError cancelled{TransferFailure::Cancelled, "cancelled"};
+    for (const auto& piece : pieces) {
+      if (!waitFor(gap, stop)) return std::unexpected(cancelled);
+      if (!onBody(testing::bytesOf(piece))) return {};
+    }
+    if (quietAfterPieces && !waitFor(std::chrono::minutes(1), stop)) {
+      return std::unexpected(cancelled);
+    }
+    return {};
+  }
+
+ private:
+  // False when `stop` came first.
+  static bool waitFor(std::chrono::milliseconds time, const std::stop_token& stop) {
+    std::mutex mutex;
+    std::condition_variable_any never;
+    std::unique_lock lock(mutex);
+    never.wait_for(lock, stop, time, [] { return false; });
+    return !stop.stop_requested();
+  }
+};
+
+class UpdaterServiceTrickle : public ::testing::Test {
+ protected:
+  UpdaterServiceTrickle() : key_(scratch_.path() / "key") {}
+
+  // Publishes a package of `pieces`, signed, and finds it as version 0.2.0.
+  std::uint64_t publish(UpdateService& service, std::vector<std::string> pieces) {
+    std::string package;
+    for (const auto& piece : pieces) package += piece;
+    testing::writeFile(scratch_.path() / "package", package);
+    client_.pieces = std::move(pieces);
+    client_.manifest = json{{"version", "0.2.0"},
+                            {"url", "https://updates.test/sevaro-0.2.0"},
+                            {"signature", toBase64(key_.sign(scratch_.path() / "package", "t"))}}
+                           .dump();
+    const CheckResult found =
+        await<CheckResult>(loop_, [&](CheckCallback done) { service.check(std::move(done)); });
+    EXPECT_TRUE(found && *found);
+    return found && *found ? (*found)->rid : 0;
+  }
+  UpdateConfig config(std::chrono::milliseconds stall) const {
+    UpdateConfig config{
+        {"https://updates.test/latest.json"}, key_.publicKeyBase64(), "0.1.0", kLinux};
+    config.stallTimeout = stall;
+    return config;
+  }
+
+  Scratch scratch_;
+  MinisignKey key_;
+  TricklingClient client_;
+  ::sevaro::testing::FakeInstaller installer_;
+  TestLoop loop_;
+};
+
+// Slow is not stalled: only a gap longer than the stall time ends a download.
+TEST_F(UpdaterServiceTrickle, OnlyAGapLongerThanTheStallTimeEndsTheDownload) {
+  using std::chrono::milliseconds;
+  const std::vector<std::string> pieces = {
+      "\x7f"
+      "ELF",
+      " slow", " but", " steady", " 0.2.0"};
+  struct Case {
+    const char* name;
+    milliseconds gap;
+    bool quietAfterPieces;
+    std::optional<ErrorKind> error;
+  } cases[] = {
+      {"pieces well within the stall time", milliseconds(60), false, std::nullopt},
+      {"quiet after some pieces", milliseconds(0), true, ErrorKind::Stalled},
+      {"a gap over the stall time", milliseconds(900), false, ErrorKind::Stalled},
+  };
+  for (const auto& c : cases) {
+    client_.gap = c.gap;
+    client_.quietAfterPieces = c.quietAfterPieces;
+    UpdateService service(config(milliseconds(300)), client_, installer_, loop_.poster());
+    const std::uint64_t rid = publish(service, pieces);
+    std::vector<DownloadEvent> events;
+    const InstallResult result = await<InstallResult>(loop_, [&](InstallCallback done) {
+      service.downloadAndInstall(
+          rid, [&](const DownloadEvent& event) { events.push_back(event); }, std::move(done));
+    });
+    if (c.error) {
+      ASSERT_FALSE(result) << c.name;
+      EXPECT_EQ(result.error().kind, *c.error) << c.name << ": " << result.error().message;
+      EXPECT_NE(result.error().message.find("received nothing for 300 ms"), std::string::npos)
+          << result.error().message;
+      ASSERT_FALSE(events.empty()) << c.name;
+      EXPECT_TRUE(std::holds_alternative<DownloadStarted>(events.front())) << c.name;
+      EXPECT_FALSE(std::holds_alternative<DownloadFinished>(events.back())) << c.name;
+    } else {
+      EXPECT_TRUE(result) << c.name << ": " << result.error().message;
+    }
+  }
+  EXPECT_EQ(installer_.installedPackages().size(), 1u) << "only the steady download installs";
+}
+
+TEST_F(UpdaterServiceTrickle, CancellingADownloadThatReceivesEndsItAndInstallsNothing) {
+  client_.gap = std::chrono::milliseconds(100);
+  UpdateService service(config(std::chrono::seconds(30)), client_, installer_, loop_.poster());
+  const std::uint64_t rid = publish(service, std::vector<std::string>(100,
+                                                                      "\x7f"
+                                                                      "ELF piece"));
+  std::uint64_t pieces = 0;
+  std::optional<InstallResult> done;
+  service.downloadAndInstall(
+      rid,
+      [&](const DownloadEvent& event) {
+        if (std::holds_alternative<DownloadProgress>(event)) ++pieces;
+      },
+      [&](InstallResult result) { done.emplace(std::move(result)); });
+  ASSERT_TRUE(loop_.runUntil([&] { return pieces >= 3; }));
+  EXPECT_TRUE(service.cancel(rid));
+  ASSERT_TRUE(loop_.runUntil([&] { return done.has_value(); }));
+  ASSERT_FALSE(*done);
+  EXPECT_EQ(done->error().kind, ErrorKind::Cancelled) << done->error().message;
+  EXPECT_LT(pieces, 100u);
+  EXPECT_TRUE(installer_.installedPackages().empty());
 }
 
 }  // namespace

@@ -17,6 +17,12 @@ updater::UpdateConfig forTarget(updater::UpdateConfig config, updater::Target ta
   return config;
 }
 
+std::optional<log::RotatingLog> openLog(
+    const std::expected<std::filesystem::path, std::string>& folder) {
+  if (!folder) return std::nullopt;
+  return std::make_optional<log::RotatingLog>(*folder, std::string(kLogFileName));
+}
+
 }  // namespace
 
 Application::Application(Platform& platform, AppContext context)
@@ -34,6 +40,8 @@ Application::Application(Platform& platform, AppContext context)
       tokens_(platform.credentialBackend(),
               {.service = std::string(kIdentifier),
                .comment = std::string(kProductName) + " token store " + std::string(kVersion)}),
+      logFolder_(platform.logFolder(kIdentifier)),
+      log_(openLog(logFolder_)),
       updates_(
           forTarget(context_.update, platform.updateBackend().target),
           platform.updateBackend().client, platform.updateBackend().installer,
@@ -43,7 +51,8 @@ Application::Application(Platform& platform, AppContext context)
                  events_.emit(bridge::event::kUpdaterDownload, event);
                },
            .finish =
-               [this](const updater::InstallOutcome& outcome) { return finishUpdate(outcome); }}),
+               [this](const updater::InstallOutcome& outcome) { return finishUpdate(outcome); },
+           .log = [this](const std::string& line) { writeLog("updater", line); }}),
       trayWindow_(platform.windows()),
       trayIcon_([this] { return trayWindow_.find(); },
                 [&platform] { platform.requestExit(kExitQuit); }) {}
@@ -111,6 +120,18 @@ std::expected<void, std::string> Application::finishUpdate(const updater::Instal
   }
   platform_.requestExit(0);
   return {};
+}
+
+void Application::writeLog(std::string_view source, const std::string& line) {
+  const std::string record = "[" + std::string(source) + "] " + log::redactSecrets(line);
+  std::cerr << record << '\n';
+  if (!log_) {
+    std::cerr << "no log file: " << logFolder_.error() << '\n';
+    return;
+  }
+  if (auto written = log_->write(record); !written) {
+    std::cerr << "the log was not written: " << written.error() << '\n';
+  }
 }
 
 bool Application::onCloseRequested(Window& window) {

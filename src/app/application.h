@@ -2,8 +2,11 @@
 
 #include <cstddef>
 #include <expected>
+#include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "app/context.h"
 #include "app/platform.h"
@@ -11,6 +14,7 @@
 #include "bridge/dispatcher.h"
 #include "bridge/event_hub.h"
 #include "credential/token_commands.h"
+#include "log/rotating_log.h"
 #include "updater/update_commands.h"
 #include "single_instance/handover.h"
 #include "tray/tray.h"
@@ -22,6 +26,7 @@ inline constexpr int kExitContextFailed = 101;
 inline constexpr int kExitFailure = 1;
 inline constexpr int kExitQuit = 0;
 inline constexpr int kExitHandedOver = 0;
+inline constexpr std::string_view kLogFileName = "sevaro.log";
 
 // The host around its platform: the page's operations, the close rule and the
 // setup step.
@@ -49,13 +54,18 @@ class Application : public PageHost {
   std::expected<void, std::string> setup();
   // An update is in place: start it and end this process.
   std::expected<void, std::string> finishUpdate(const updater::InstallOutcome& outcome);
+  // One record for the administrator's log, also on standard error.
+  void writeLog(std::string_view source, const std::string& line);
 
   Platform& platform_;
   AppContext context_;
   bridge::Dispatcher dispatcher_;
   bridge::EventHub events_;
   credential::TokenCommands tokens_;
-  updater::UpdateCommands updates_;  // after the event hub its progress goes to
+  std::expected<std::filesystem::path, std::string> logFolder_;
+  // None when the platform names no folder for it.
+  std::optional<log::RotatingLog> log_;
+  updater::UpdateCommands updates_;  // after the event hub and the log it reports to
   TrayWindow trayWindow_;
   tray::IconBehaviour trayIcon_;
 };

@@ -107,6 +107,10 @@ class Platform {
 
   virtual credential::CredentialBackend& credentialBackend() = 0;
   virtual UpdateBackend updateBackend() = 0;
+  // Where the program's log for administrators lies for `identifier` (the
+  // folder need not exist yet); fails when the system names no such place.
+  virtual std::expected<std::filesystem::path, std::string> logFolder(
+      std::string_view identifier) = 0;
 };
 
 }  // namespace sevaro::app

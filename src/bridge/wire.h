@@ -74,6 +74,7 @@ inline constexpr std::string_view kProcessRestart = "process.restart";
 // updater
 inline constexpr std::string_view kUpdaterCheck = "updater.check";
 inline constexpr std::string_view kUpdaterDownloadAndInstall = "updater.downloadAndInstall";
+inline constexpr std::string_view kUpdaterCancel = "updater.cancel";
 inline constexpr std::string_view kUpdaterClose = "updater.close";
 
 // bridge: host events

@@ -52,14 +52,22 @@ Json toJson(const DownloadEvent& event) {
       event);
 }
 
+void UpdateCommands::reject(const bridge::Reply& reply, std::string_view operation,
+                            const Error& error) const {
+  if (hooks_.log) {
+    hooks_.log(std::string(operation) + " failed [" + failureCode(error) + "]: " + error.message);
+  }
+  reply.send(std::unexpected(rejectionText(error)));
+}
+
 UpdateCommands::UpdateCommands(UpdateConfig config, HttpsClient& client, Installer& installer,
                                PostTask post, Hooks hooks)
     : hooks_(std::move(hooks)), service_(std::move(config), client, installer, std::move(post)) {}
 
 std::expected<void, std::string> UpdateCommands::addOperations(bridge::Dispatcher& dispatcher) {
   auto check = [this](const Json&, const Reply& reply) {
-    service_.check([reply](CheckResult result) {
-      if (!result) return reply.send(std::unexpected(result.error().message));
+    service_.check([this, reply](CheckResult result) {
+      if (!result) return reject(reply, bridge::op::kUpdaterCheck, result.error());
       reply.send(*result ? toJson(**result) : Json());
     });
   };
@@ -68,11 +76,12 @@ std::expected<void, std::string> UpdateCommands::addOperations(bridge::Dispatche
       if (hooks_.progress) hooks_.progress(toJson(event));
     };
     service_.downloadAndInstall(ridOf(args), progress, [this, reply](InstallResult result) {
-      if (!result) return reply.send(std::unexpected(result.error().message));
+      constexpr auto operation = bridge::op::kUpdaterDownloadAndInstall;
+      if (!result) return reject(reply, operation, result.error());
       // On success this process is ending: the answer is a formality the page
       // may never see.
       if (auto finished = hooks_.finish(*result); !finished) {
-        return reply.send(std::unexpected(finished.error()));
+        return reject(reply, operation, {ErrorKind::NotStarted, finished.error()});
       }
       reply.send(nullptr);
     });
@@ -81,8 +90,13 @@ std::expected<void, std::string> UpdateCommands::addOperations(bridge::Dispatche
     service_.close(ridOf(args));
     return nullptr;
   };
+  // True when a running download was stopped; its downloadAndInstall call
+  // then rejects as cancelled.
+  auto cancel = [this](Json& args) -> bridge::CallResult { return service_.cancel(ridOf(args)); };
   const bridge::ArgRule ridRule = {{"rid", ArgType::Integer}};
-  if (auto added = dispatcher.add({{bridge::op::kUpdaterClose, ridRule, close}}); !added) {
+  if (auto added = dispatcher.add({{bridge::op::kUpdaterClose, ridRule, close},
+                                   {bridge::op::kUpdaterCancel, ridRule, cancel}});
+      !added) {
     return added;
   }
   return dispatcher.addAsync({

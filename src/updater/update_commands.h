@@ -10,9 +10,11 @@
 
 namespace sevaro::updater {
 
-// The page's update operations: updater.check, updater.downloadAndInstall and
-// updater.close. The transfers run on the service's workers; every answer and
-// every progress event reaches the page through the event loop.
+// The page's update operations: updater.check, updater.downloadAndInstall,
+// updater.cancel and updater.close. The transfers run on the service's
+// workers; every answer and every progress event reaches the page through the
+// event loop. A failure reaches the page as rejectionText() (error.h) and the
+// log with its full reason.
 class UpdateCommands {
  public:
   struct Hooks {
@@ -23,6 +25,9 @@ class UpdateCommands {
     // Runs on the event loop once an update is in place: starts the new version
     // and ends this process, or says why it could not.
     std::function<std::expected<void, std::string>(const InstallOutcome& outcome)> finish;
+    // Runs on the event loop with one line for the log about each failure or
+    // cancel; may be empty.
+    std::function<void(const std::string& line)> log;
   };
 
   // `client` and `installer` must outlive the commands; `post` must stay
@@ -33,6 +38,9 @@ class UpdateCommands {
   std::expected<void, std::string> addOperations(bridge::Dispatcher& dispatcher);
 
  private:
+  // Logs the failure and rejects the call with it.
+  void reject(const bridge::Reply& reply, std::string_view operation, const Error& error) const;
+
   Hooks hooks_;
   UpdateService service_;  // last: its workers end before the hooks go
 };

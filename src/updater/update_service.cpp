@@ -5,6 +5,7 @@
 
 #include "updater/endpoint.h"
 #include "updater/minisign.h"
+#include "updater/stall_watch.h"
 
 namespace sevaro::updater {
 namespace {
@@ -17,6 +18,25 @@ Error transferError(const TransferError& error, std::string_view what) {
     return {ErrorKind::Cancelled, std::string(what) + " was cancelled"};
   }
   return {ErrorKind::Transport, std::string(what) + " failed: " + error.message};
+}
+
+Error httpStatusError(std::string_view what, int status) {
+  return {ErrorKind::HttpStatus,
+          std::string(what) + " answered with status " + std::to_string(status), status};
+}
+
+// The configured key, told apart from a build that has none.
+std::expected<minisign::PublicKey, Error> publicKeyOf(const std::string& base64) {
+  if (base64.empty()) {
+    return std::unexpected(
+        Error{ErrorKind::NoUpdateKey, "this build has no update public key, so it cannot update"});
+  }
+  auto key = minisign::parsePublicKeyBase64(base64);
+  if (!key) {
+    return std::unexpected(
+        Error{ErrorKind::Configuration, "the update public key is not usable: " + key.error()});
+  }
+  return *key;
 }
 
 std::string tooLarge(std::uint64_t size, std::uint64_t limit) {
@@ -69,7 +89,7 @@ std::expected<std::optional<std::string>, Error> UpdateService::fetchManifest(
   ResponseHead head;
   std::string body;
   std::optional<Error> refused;
-  auto fetched = client_.get(
+  auto fetched = get(
       {url, std::string(kManifestMediaType), userAgent()},
       [&](const ResponseHead& answer) {
         head = answer;
@@ -88,14 +108,12 @@ std::expected<std::optional<std::string>, Error> UpdateService::fetchManifest(
         body.append(reinterpret_cast<const char*>(piece.data()), piece.size());
         return true;
       },
-      stop);
+      stop, "the request to " + url);
   if (refused) return std::unexpected(*refused);
   if (head.status != 0 && !isSuccess(head.status)) {
-    return std::unexpected(Error{
-        ErrorKind::HttpStatus,
-        "the update endpoint " + url + " answered with status " + std::to_string(head.status)});
+    return std::unexpected(httpStatusError("the update endpoint " + url, head.status));
   }
-  if (!fetched) return std::unexpected(transferError(fetched.error(), "the request to " + url));
+  if (!fetched) return std::unexpected(fetched.error());
   if (head.status == kNoContent) return std::nullopt;
   return body;
 }
@@ -104,10 +122,7 @@ CheckResult UpdateService::runCheck(const std::stop_token& stop) {
   if (config_.endpoints.empty()) {
     return std::unexpected(Error{ErrorKind::Configuration, "no update endpoint is configured"});
   }
-  if (auto key = minisign::parsePublicKeyBase64(config_.publicKey); !key) {
-    return std::unexpected(
-        Error{ErrorKind::Configuration, "the update public key is not usable: " + key.error()});
-  }
+  if (auto key = publicKeyOf(config_.publicKey); !key) return std::unexpected(key.error());
   auto current = parseVersion(config_.currentVersion);
   if (!current) {
     return std::unexpected(
@@ -181,6 +196,8 @@ void UpdateService::downloadAndInstall(std::uint64_t rid, ProgressCallback onPro
       update = std::move(held->second);
       held_.erase(held);
       installing_ = true;
+      installingRid_ = rid;
+      installStop_ = std::stop_source();
     }
   }
   if (refused) {
@@ -188,24 +205,28 @@ void UpdateService::downloadAndInstall(std::uint64_t rid, ProgressCallback onPro
     return;
   }
   startWorker([this, update = std::move(*update), onProgress = std::move(onProgress),
-               done = std::move(done)](const std::stop_token& stop) {
-    InstallResult result = runInstall(update, onProgress, stop);
+               done = std::move(done)](const std::stop_token& shutdown) {
+    std::stop_source cancel;
+    {
+      std::lock_guard lock(mutex_);
+      cancel = installStop_;
+    }
+    // Shutting down cancels too, but then nobody is told.
+    const std::stop_callback forward(shutdown, [cancel]() mutable { cancel.request_stop(); });
+    InstallResult result = runInstall(update, onProgress, cancel.get_token());
     {
       std::lock_guard lock(mutex_);
       installing_ = false;
     }
-    if (stop.stop_requested()) return;
+    if (shutdown.stop_requested()) return;
     post_([done, result = std::move(result)]() mutable { done(std::move(result)); });
   });
 }
 
 InstallResult UpdateService::runInstall(const Held& update, const ProgressCallback& onProgress,
                                         const std::stop_token& stop) {
-  auto key = minisign::parsePublicKeyBase64(config_.publicKey);
-  if (!key) {
-    return std::unexpected(
-        Error{ErrorKind::Configuration, "the update public key is not usable: " + key.error()});
-  }
+  auto key = publicKeyOf(config_.publicKey);
+  if (!key) return std::unexpected(key.error());
   // A malformed signature fails before anything is downloaded.
   auto signature = minisign::parseSignatureBase64(update.package.signature);
   if (!signature) return std::unexpected(Error{ErrorKind::Signature, signature.error()});
@@ -216,12 +237,11 @@ InstallResult UpdateService::runInstall(const Held& update, const ProgressCallba
   const std::uint64_t limit = config_.maxPackageBytes;
   std::vector<std::byte> bytes;
   std::optional<Error> refused;
-  auto fetched = client_.get(
+  auto fetched = get(
       {update.package.url, std::string(kPackageMediaType), userAgent()},
       [&](const ResponseHead& head) {
         if (!isSuccess(head.status)) {
-          refused = Error{ErrorKind::HttpStatus, "the package download answered with status " +
-                                                     std::to_string(head.status)};
+          refused = httpStatusError("the package download of " + update.package.url, head.status);
           return false;
         }
         if (head.contentLength && *head.contentLength > limit) {
@@ -242,9 +262,9 @@ InstallResult UpdateService::runInstall(const Held& update, const ProgressCallba
         report(DownloadProgress{piece.size()});
         return true;
       },
-      stop);
+      stop, "the package download of " + update.package.url);
   if (refused) return std::unexpected(*refused);
-  if (!fetched) return std::unexpected(transferError(fetched.error(), "the package download"));
+  if (!fetched) return std::unexpected(fetched.error());
   report(DownloadFinished{});
 
   if (auto verified = minisign::verify(*key, *signature, bytes); !verified) {
@@ -252,10 +272,50 @@ InstallResult UpdateService::runInstall(const Held& update, const ProgressCallba
         Error{ErrorKind::Signature,
               "the update " + update.version + " was not installed: " + verified.error()});
   }
-  if (stop.stop_requested()) {
-    return std::unexpected(Error{ErrorKind::Cancelled, "the installation was cancelled"});
+  {
+    // From here on the installation runs to its end: a later cancel finds nothing to stop.
+    std::lock_guard lock(mutex_);
+    if (stop.stop_requested()) {
+      return std::unexpected(Error{ErrorKind::Cancelled, "the installation was cancelled"});
+    }
+    installingRid_ = 0;
   }
   return installer_.install(bytes);
+}
+
+std::expected<void, Error> UpdateService::get(const HttpsRequest& request,
+                                              const HttpsClient::HeadHandler& onHead,
+                                              const HttpsClient::BodyHandler& onBody,
+                                              const std::stop_token& stop,
+                                              const std::string& what) {
+  std::stop_source transfer;
+  const std::stop_callback forward(stop, [&transfer] { transfer.request_stop(); });
+  StallWatch watch(config_.stallTimeout, [&transfer] { transfer.request_stop(); });
+  auto fetched = client_.get(
+      request,
+      [&](const ResponseHead& head) {
+        watch.progress();
+        return onHead(head);
+      },
+      [&](std::span<const std::byte> piece) {
+        watch.progress();
+        return onBody(piece);
+      },
+      transfer.get_token());
+  if (fetched) return {};
+  if (fetched.error().failure == TransferFailure::Cancelled && !stop.stop_requested() &&
+      watch.stalled()) {
+    return std::unexpected(Error{
+        ErrorKind::Stalled,
+        what + " received nothing for " + std::to_string(config_.stallTimeout.count()) + " ms"});
+  }
+  return std::unexpected(transferError(fetched.error(), what));
+}
+
+bool UpdateService::cancel(std::uint64_t rid) {
+  std::lock_guard lock(mutex_);
+  if (!installing_ || rid == 0 || installingRid_ != rid) return false;
+  return installStop_.request_stop();
 }
 
 void UpdateService::close(std::uint64_t rid) {

@@ -6,6 +6,7 @@
 // reports back through the app's event loop.
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <expected>
 #include <functional>
@@ -14,6 +15,7 @@
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -32,6 +34,8 @@ namespace sevaro::updater {
 inline constexpr std::string_view kUserAgentProduct = "sevaro-updater";
 inline constexpr std::string_view kManifestMediaType = "application/json";
 inline constexpr std::string_view kPackageMediaType = "application/octet-stream";
+// A request that receives nothing for this long is given up.
+inline constexpr std::chrono::milliseconds kStallTimeout{30000};
 
 struct UpdateConfig {
   std::vector<std::string> endpoints;  // tried in order; placeholders allowed
@@ -39,6 +43,7 @@ struct UpdateConfig {
   std::string currentVersion;          // the running version, e.g. "0.1.0"
   Target target;                       // this build, e.g. linux / x86_64 / bin
   std::uint64_t maxPackageBytes = kMaxPackageBytes;
+  std::chrono::milliseconds stallTimeout = kStallTimeout;
 };
 
 // An update found by a check, held by the service under `rid`.
@@ -86,8 +91,15 @@ class UpdateService {
   // Downloads the update held under `rid` (consuming it), reporting Started,
   // Progress for every piece and Finished to `onProgress` (may be empty),
   // verifies the signature and hands the package to the installer. `done` gets
-  // what the app must do next. One installation runs at a time.
+  // what the app must do next. One installation runs at a time. A download
+  // that receives nothing for the stall time fails as Stalled.
   void downloadAndInstall(std::uint64_t rid, ProgressCallback onProgress, InstallCallback done);
+
+  // Stops the download of the update under `rid` if it is still downloading or
+  // being verified: its `done` then gets Cancelled, and nothing was written.
+  // Once the installer has begun it runs to its end. False when no
+  // installation of `rid` is running.
+  bool cancel(std::uint64_t rid);
 
   // Forgets the update held under `rid`, if any.
   void close(std::uint64_t rid);
@@ -108,6 +120,12 @@ class UpdateService {
   CheckResult runCheck(const std::stop_token& stop);
   InstallResult runInstall(const Held& update, const ProgressCallback& onProgress,
                            const std::stop_token& stop);
+  // One GET, given up when nothing arrives for the stall time; `what` names
+  // the request in the error.
+  std::expected<void, Error> get(const HttpsRequest& request,
+                                 const HttpsClient::HeadHandler& onHead,
+                                 const HttpsClient::BodyHandler& onBody,
+                                 const std::stop_token& stop, const std::string& what);
   // The manifest's text, or nullopt when the endpoint says there is no update (204).
   std::expected<std::optional<std::string>, Error> fetchManifest(const std::string& url,
                                                                  const std::stop_token& stop);
@@ -122,6 +140,8 @@ class UpdateService {
   std::map<std::uint64_t, Held> held_;
   std::uint64_t nextRid_ = 1;
   bool installing_ = false;
+  std::uint64_t installingRid_ = 0;  // 0 once the installer has begun
+  std::stop_source installStop_;     // the running installation's cancel
   std::vector<Worker> workers_;
 };
 

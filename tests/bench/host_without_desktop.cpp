@@ -71,6 +71,10 @@ class WithoutDesktop : public app::Platform {
   void setDefaultWindowIcon(app::PngImages images) override { real_->setDefaultWindowIcon(images); }
   credential::CredentialBackend& credentialBackend() override { return real_->credentialBackend(); }
   app::UpdateBackend updateBackend() override { return real_->updateBackend(); }
+  std::expected<std::filesystem::path, std::string> logFolder(
+      std::string_view identifier) override {
+    return real_->logFolder(identifier);
+  }
 
  private:
   using Clock = std::chrono::steady_clock;

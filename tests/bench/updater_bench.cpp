@@ -1,7 +1,9 @@
 // Figures of the update service for scripts/bench/updater, printed and not
-// asserted: the time to verify the signature of a package, and the peak extra
+// asserted: the time to verify the signature of a package, the peak extra
 // memory of the process while the service downloads and verifies it from the
-// reference service.
+// reference service, and for a download from a server that has gone quiet the
+// time from cancelling it to its end, the time past the stall limit until it
+// is given up, and what either leaves in the program's folder.
 // Usage: sevaro-updater-bench <package> <signature> <legacy-signature> <public-key-file>
 #include <algorithm>
 #include <chrono>
@@ -13,6 +15,7 @@
 
 #include "api_client.hpp"
 #include "platform/linux/update/curl_https_client.h"
+#include "platform/linux/update/executable_installer.h"
 #include "service_process.hpp"
 #include "updater/minisign.h"
 #include "updater/update_service.h"
@@ -43,6 +46,18 @@ long statusKib(const char* field) {
     if (line.starts_with(field)) return std::stol(line.substr(std::string(field).size()));
   }
   return -1;
+}
+
+double secondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+std::string filesIn(const std::filesystem::path& folder) {
+  std::string names;
+  for (const auto& name : sevaro::updater::testing::listFiles(folder)) {
+    names += (names.empty() ? "" : ", ") + name;
+  }
+  return names.empty() ? "(empty)" : names;
 }
 
 double medianVerifyMs(const minisign::PublicKey& key, const minisign::Signature& signature,
@@ -139,5 +154,59 @@ int main(int argc, char** argv) {
               static_cast<unsigned long long>(progressEvents));
   std::printf("  peak extra memory: %.1f MiB = %.2f x the package   (goal: < 2 x)\n", extraMib,
               extraMib / mib);
+
+  // A server that takes the request and stays silent, against a program file
+  // in a folder of its own that the update would replace.
+  const auto programFolder = dir.path() / "installed";
+  std::filesystem::create_directories(programFolder);
+  sevaro::updater::testing::writeFile(programFolder / "sevaro",
+                                      "\x7f"
+                                      "ELF running");
+  sevaro::platform::linux_os::update::ExecutableInstaller replacing(programFolder / "sevaro");
+  constexpr auto kShortStall = std::chrono::milliseconds(2000);
+  std::printf("a download from a server that stays silent (%s):\n", packagePath.filename().c_str());
+  for (const bool userCancels : {true, false}) {
+    sevaro::testing::ApiClient(service->port())
+        .post("/__test/inject", {{"path", "/sevaro-updates/" + packagePath.filename().string()},
+                                 {"delayMs", 10000},
+                                 {"times", 1}});
+    UpdateConfig config{{base + "latest.json"}, publicKey, "0.1.0", {"linux", "x86_64", "bin"}};
+    config.stallTimeout = userCancels ? kStallTimeout : kShortStall;
+    UpdateService quiet(config, client, replacing, loop.poster());
+    std::optional<CheckResult> offered;
+    quiet.check([&](CheckResult result) { offered.emplace(std::move(result)); });
+    if (!loop.runUntil([&] { return offered.has_value(); }) || !*offered || !**offered) {
+      std::fprintf(stderr, "bench: the check found no update\n");
+      return 1;
+    }
+    const std::uint64_t rid = (**offered)->rid;
+    std::optional<InstallResult> ended;
+    const auto begun = std::chrono::steady_clock::now();
+    quiet.downloadAndInstall(rid, nullptr,
+                             [&](InstallResult result) { ended.emplace(std::move(result)); });
+    double seconds = 0;
+    if (userCancels) {
+      loop.runUntil([] { return false; }, std::chrono::seconds(1));
+      const auto cancelled = std::chrono::steady_clock::now();
+      quiet.cancel(rid);
+      loop.runUntil([&] { return ended.has_value(); });
+      seconds = secondsSince(cancelled);
+    } else {
+      loop.runUntil([&] { return ended.has_value(); });
+      seconds = secondsSince(begun) - std::chrono::duration<double>(kShortStall).count();
+    }
+    const char* kind = ended && !*ended && ended->error().kind == ErrorKind::Cancelled ? "cancelled"
+                       : ended && !*ended && ended->error().kind == ErrorKind::Stalled
+                           ? "stalled"
+                           : "unexpected";
+    if (userCancels) {
+      std::printf("  cancelled 1 s in: ended %.0f ms after the cancel (%s)\n", seconds * 1000,
+                  kind);
+    } else {
+      std::printf("  stall limit %.0f s: given up %.0f ms after the limit (%s)\n",
+                  std::chrono::duration<double>(kShortStall).count(), seconds * 1000, kind);
+    }
+    std::printf("    left in the program's folder: %s\n", filesIn(programFolder).c_str());
+  }
   return service->stop() == 0 ? 0 : 1;
 }

@@ -9,8 +9,8 @@ export const DEMO_PASSWORD = 'demo123456';
 export const ONE_STORE_PHONE = '13800000002';
 export const TWO_STORES_PHONE = '13800000001';
 
-function call(method, path, body) {
-  const url = new URL(`/api/v1${path}`, serviceUrl);
+function call(method, path, body, prefix = '/api/v1') {
+  const url = new URL(`${prefix}${path}`, serviceUrl);
   const ca = readFileSync(process.env.SEVARO_CA_CERT);
   const payload = body === undefined ? undefined : JSON.stringify(body);
   return new Promise((resolve, reject) => {
@@ -31,6 +31,13 @@ function call(method, path, body) {
     req.end(payload);
   });
 }
+
+// The service's test controls (scripts/with-test-service starts it with them):
+// a delay, status or body for the next requests to a path.
+export const faults = {
+  inject: (injection) => call('POST', '/__test/inject', injection, ''),
+  clear: () => call('DELETE', '/__test/inject', undefined, ''),
+};
 
 // A real session token, as the sign-in page would receive it.
 export async function signIn(phone = ONE_STORE_PHONE) {

@@ -1,16 +1,19 @@
 // Updates in the real host: a build of this version, installed in a folder of
 // its own, is offered a newer release by the reference service about 3 s after
 // the desk opens, shows the download's progress and, on "立即更新", puts the new
-// build in place and starts it; a tampered package leaves it running and says why.
+// build in place and starts it; a tampered package leaves it running and says
+// why, on screen and in the log; a download that hangs is cancelled with
+// "取消下载" and leaves nothing behind.
 // Both builds are made by scripts/release (see releases.mjs); the first run
 // builds them, later runs only what changed.
 import assert from 'node:assert/strict';
 import { createHash } from 'node:crypto';
 import { chmodSync, copyFileSync, mkdirSync, readFileSync, readdirSync, readlinkSync, writeFileSync } from 'node:fs';
-import { join } from 'node:path';
+import { basename, join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { DEMO_PASSWORD, Host, ONE_STORE_PHONE, isRunning, makeProfile, needsService, waitFor } from './fixture.mjs';
 import { makeKeys, nextPatch, projectVersion, release } from './releases.mjs';
+import { faults } from './service.mjs';
 
 const ELEMENT = 'element-6066-11e4-a52e-4f735466cecf';
 const updatesDir = process.env.SEVARO_UPDATES_DIR;
@@ -18,6 +21,10 @@ const skip = needsService || (!updatesDir && 'the service serves no updates fold
 const NOTES = '新增预订提醒';
 
 const sha256 = (file) => createHash('sha256').update(readFileSync(file)).digest('hex');
+// The host's log for administrators.
+const logFile = join(process.env.XDG_STATE_HOME ?? join(process.env.HOME, '.local', 'state'),
+  'com.kelvantor.sevarodesk', 'sevaro.log');
+const toastShown = (text) => `return [...document.querySelectorAll('.n-message')].some((m) => m.textContent.includes(${JSON.stringify(text)}))`;
 
 // The processes that run `executable` (the kernel's link names the file).
 function processesOf(executable) {
@@ -125,13 +132,15 @@ describe('updates in the host', { skip }, () => {
 
       await pressUpdate();
       await waitFor('the failure toast', () =>
-        host.execute(`return [...document.querySelectorAll('.n-message')].some((m) => m.textContent.includes('更新失败，请稍后重试'))`), 60000);
+        host.execute(toastShown('更新失败：签名校验失败，安装包不可信，请联系管理员')), 60000);
       const { sizes, warnings } = await host.execute('return { sizes: window.__sizes, warnings: window.__warnings }');
       const total = `${(tampered.length / 1024 / 1024).toFixed(1)} MB`;
       assert.ok(sizes.length > 0, 'the prompt showed the download');
       assert.equal(sizes.at(-1), `${total} / ${total}`);
       const reason = warnings.find((w) => w.startsWith('[updater] 安装更新失败：'));
-      assert.match(reason ?? '', new RegExp(`the update ${next.replaceAll('.', '\\.')} was not installed: .*signature`));
+      assert.match(reason ?? '', new RegExp(`signature: the update ${next.replaceAll('.', '\\.')} was not installed: .*signature`));
+      assert.match(readFileSync(logFile, 'utf8'),
+        new RegExp(`Z \\[updater\\] updater\\.downloadAndInstall failed \\[signature\\]: the update ${next.replaceAll('.', '\\.')} was not installed`));
       await waitFor('the prompt to close', () => host.execute('return document.querySelector(".notice-dialog") === null'));
 
       assert.deepEqual(await host.invoke('app.version'), { ok: current });
@@ -139,6 +148,41 @@ describe('updates in the host', { skip }, () => {
       assert.deepEqual(readdirSync(join(scratch, 'installed')), ['sevaro'], 'nothing is left beside it');
     } finally {
       writeFileSync(published.file, good);
+    }
+  });
+
+  test('"取消下载" stops a download that hangs: the old build keeps running and nothing is left behind', async (t) => {
+    // The server takes the package request and says nothing for 20 s.
+    await faults.inject({ path: `/sevaro-updates/${basename(published.file)}`, delayMs: 20000, times: 1 });
+    const before = sha256(installed);
+    try {
+      await host.open();
+      await watchPrompt();
+      await awaitPrompt();
+      await pressUpdate();
+      const cancel = `[...document.querySelectorAll('.notice-dialog .notice-actions button')].find((b) => b.textContent.trim() === '取消下载')`;
+      await waitFor('取消下载', () => host.execute(`const b = ${cancel}; return !!b && !b.disabled`));
+      assert.equal(await host.execute('return document.querySelector(".notice-dialog .dialog-close") !== null'), true,
+        'the prompt can be closed while it downloads');
+      await host.execute(`
+        window.__cancel = { pressed: performance.now() };
+        new MutationObserver((_, observer) => {
+          if (document.querySelector('.notice-dialog')) return;
+          window.__cancel.closed = performance.now();
+          observer.disconnect();
+        }).observe(document.body, { subtree: true, childList: true });
+        ${cancel}.click();`);
+      const { pressed, closed } = await waitFor('the prompt to close', () =>
+        host.execute('return window.__cancel.closed && window.__cancel'), 20000);
+      t.diagnostic(`取消下载 to the prompt closing: ${Math.round(closed - pressed)} ms`);
+      assert.equal(await host.execute(toastShown('已取消下载')), true);
+      assert.equal(await host.execute(toastShown('更新失败')), false);
+      assert.deepEqual(await host.invoke('app.version'), { ok: current });
+      assert.equal(sha256(installed), before, 'the program file is untouched');
+      assert.deepEqual(readdirSync(join(scratch, 'installed')), ['sevaro'], 'nothing is left beside it');
+      assert.match(readFileSync(logFile, 'utf8'), /\[updater\] updater\.downloadAndInstall failed \[cancelled\]: the package download of .* was cancelled/);
+    } finally {
+      await faults.clear();
     }
   });
 

@@ -33,6 +33,7 @@ class FakePlatform : public app::Platform, public app::WindowFinder {
   FakeCredentialBackend credentials;
   FakeHttpsClient updateClient;
   FakeInstaller updateInstaller;
+  std::filesystem::path logRoot;
   FakeLoop loop;
   // Runs inside the event loop, after the loop became ready.
   std::function<void()> whileRunning;
@@ -117,6 +118,12 @@ class FakePlatform : public app::Platform, public app::WindowFinder {
   credential::CredentialBackend& credentialBackend() override { return credentials; }
   app::UpdateBackend updateBackend() override {
     return {updateClient, updateInstaller, {"linux", "x86_64", "bin"}};
+  }
+  // The log goes to `logRoot`/<identifier>; none when it is empty.
+  std::expected<std::filesystem::path, std::string> logFolder(
+      std::string_view identifier) override {
+    if (logRoot.empty()) return std::unexpected(std::string("no log folder in this test"));
+    return logRoot / identifier;
   }
   app::Window* findWindow(std::string_view label) override {
     return windowCreated && label == "main" ? &window : nullptr;

@@ -100,7 +100,7 @@ TEST(WinHttpClient, ARefusedConnectionIsANetworkFailureWithTheWindowsError) {
 }
 
 // The server accepts and stays silent, so the client waits inside WinHTTP
-// (its own time-out is 30 s): the stop request must end that wait.
+// (its own time-out is 60 s): the stop request must end that wait.
 TEST(WinHttpClient, AStopRequestEndsAWaitingTransferAsCancelled) {
   SilentServer server;
   ASSERT_TRUE(server.ready());

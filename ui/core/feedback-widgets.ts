@@ -13,11 +13,14 @@ export function createFeedbackWidgets(toastDurationMs: number) {
     messageProviderProps: { placement: 'top', duration: toastDurationMs, to: toastRegion() },
   });
 
-  /** A confirmation or notice in the dialog frame; Esc, the mask and "dismiss" close it unless it is locked. */
+  /**
+   * A confirmation or notice in the dialog frame; Esc, the mask and "dismiss"
+   * close it unless it is locked, or stop its running action when that can be stopped.
+   */
   function openNotice(options: DialogOptions): { destroy(): void } {
     const confirmation = createConfirmation(options);
     const dismiss = () => {
-      if (!confirmation.locked.value) handle.destroy();
+      if (confirmation.dismiss()) handle.destroy();
     };
     const handle = modal.create({
       transformOrigin: 'center',
@@ -31,7 +34,7 @@ export function createFeedbackWidgets(toastDurationMs: number) {
           title: options.title,
           content: options.content,
           confirmText: options.confirmText,
-          dismissText: options.dismissText,
+          dismissText: confirmation.dismissText.value,
           danger: options.danger,
           busy: confirmation.busy.value,
           locked: confirmation.locked.value,

@@ -90,6 +90,8 @@ export const hostUpdater = {
   check: () => invoke<HostUpdate | null>('updater.check'),
   /** Progress arrives as the host event `updater:download`; on success the process ends. */
   downloadAndInstall: (rid: number) => invoke<null>('updater.downloadAndInstall', { rid }),
+  /** Stops the running download of the update; false when none runs (or it is already installing). */
+  cancel: (rid: number) => invoke<boolean>('updater.cancel', { rid }),
   /** Lets the host forget an update that will not be installed. */
   close: (rid: number) => invoke<null>('updater.close', { rid }),
 };

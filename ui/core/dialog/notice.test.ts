@@ -1,4 +1,5 @@
 import { describe, expect, it, vi } from 'vitest';
+import { ref } from 'vue';
 import { createConfirmation } from './notice';
 
 describe('confirm action', () => {
@@ -34,5 +35,30 @@ describe('confirm action', () => {
     const confirmation = createConfirmation({ onConfirm: () => new Promise(() => {}) });
     void confirmation.confirm();
     expect([confirmation.busy.value, confirmation.locked.value]).toEqual([true, false]);
+  });
+});
+
+describe('an action that can be stopped while it runs', () => {
+  it('turns dismissal into stopping it while it can, and locks the dialog once it cannot', async () => {
+    const stoppable = ref(true);
+    const cancel = vi.fn(() => (stoppable.value = false));
+    let settle!: () => void;
+    const confirmation = createConfirmation({
+      dismissText: '稍后再说',
+      lockWhileBusy: true,
+      cancelWhileBusy: { text: '取消下载', available: () => stoppable.value, cancel },
+      onConfirm: () => new Promise<void>((resolve) => (settle = resolve)),
+    });
+    expect([confirmation.dismissText.value, confirmation.locked.value]).toEqual(['稍后再说', false]);
+    const outcome = confirmation.confirm();
+    expect([confirmation.dismissText.value, confirmation.locked.value]).toEqual(['取消下载', false]);
+    expect(confirmation.dismiss()).toBe(false);
+    expect(cancel).toHaveBeenCalledTimes(1);
+    // Stopping is under way (or too late): nothing closes the dialog until the action settles.
+    expect([confirmation.locked.value, confirmation.dismiss()]).toEqual([true, false]);
+    expect(cancel).toHaveBeenCalledTimes(1);
+    settle();
+    expect(await outcome).toBe(true);
+    expect([confirmation.dismissText.value, confirmation.dismiss()]).toEqual(['稍后再说', true]);
   });
 });

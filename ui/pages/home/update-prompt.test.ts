@@ -23,6 +23,7 @@ function inHost(check: () => unknown = () => UPDATE, extra: FakeHost['handlers']
     'updater.check': check,
     'updater.downloadAndInstall': () => null,
     'updater.close': () => null,
+    'updater.cancel': () => true,
     'process.restart': () => null,
     ...extra,
   });
@@ -140,11 +141,19 @@ describe('manual check', () => {
     expect(dialog.success).not.toHaveBeenCalled();
   });
 
-  it('a failed check removes the loading toast and shows the error toast', async () => {
-    inHost(() => Promise.reject('timed out'));
+  it.each([
+    ['an unknown failure', 'timed out', '检查更新失败，请确认网络后重试'],
+    ['no connection', 'network: the request to https://h/latest.json failed', '检查更新失败，请确认网络后重试'],
+    ['nothing published', 'http-404: the update endpoint answered with status 404', '检查更新失败：服务器上还没有发布任何版本'],
+    ['a server error', 'http-503: the update endpoint answered with status 503', '检查更新失败：服务器返回 503，请稍后重试'],
+    ['a build without a key', 'no-update-key: this build has no update public key', '检查更新失败：此版本没有配置更新密钥，不能在线更新'],
+    ['a silent server', 'stalled: the request received nothing for 30000 ms', '检查更新失败：服务器长时间没有响应，请稍后重试'],
+  ])('a failed check (%s) removes the loading toast and says why', async (_name, reason, text) => {
+    inHost(() => Promise.reject(reason));
     await createUpdatePrompt().checkForUpdate();
     expect(loadingHandle.destroy).toHaveBeenCalledTimes(1);
-    expect(toast.error).toHaveBeenCalledWith('检查更新失败，请确认网络后重试');
+    expect(toast.error).toHaveBeenCalledWith(text);
+    expect(warn).toHaveBeenCalledWith('[updater] 检查更新失败：', reason);
     expect(dialog.success).not.toHaveBeenCalled();
   });
 
@@ -214,15 +223,73 @@ describe('立即更新', () => {
   });
 
   it.each([
-    ['the download or the signature check fails', 'updater.downloadAndInstall', 'the update 0.2.0 was not installed: signature mismatch'],
-    ['the restart fails', 'process.restart', 'cannot start'],
-  ])('%s: 更新失败，请稍后重试, the reason in the console, the dialog closes', async (_name, failing, reason) => {
+    ['the restart fails', 'process.restart', 'cannot start', '更新失败，请稍后重试'],
+    ['a bad signature', 'updater.downloadAndInstall', 'signature: the update 0.2.0 was not installed: signature mismatch', '更新失败：签名校验失败，安装包不可信，请联系管理员'],
+    ['a folder the user may not write', 'updater.downloadAndInstall', 'not-writable: cannot update /opt/sevaro/sevaro', '更新失败：没有写入此文件夹的权限，请联系管理员'],
+    ['a broken connection', 'updater.downloadAndInstall', 'network: the package download failed', '更新失败：下载中断，请稍后重试'],
+    ['a stalled download', 'updater.downloadAndInstall', 'stalled: the package download received nothing for 30000 ms', '更新失败：下载长时间没有进展，已停止，请稍后重试'],
+    ['a missing package', 'updater.downloadAndInstall', 'http-404: the package download answered with status 404', '更新失败：服务器返回 404，请联系管理员'],
+    ['a server error', 'updater.downloadAndInstall', 'http-502: the package download answered with status 502', '更新失败：服务器返回 502，请稍后重试'],
+  ])('%s: its words in the toast, the reason in the console, the dialog closes', async (_name, failing, reason, text) => {
     const options = await offer({ [failing]: () => Promise.reject(reason) });
     const result = await (options.onConfirm!() as Promise<unknown>);
     expect(result).not.toBe(false);
-    expect(toast.error).toHaveBeenCalledWith('更新失败，请稍后重试');
+    expect(toast.error).toHaveBeenCalledWith(text);
     expect(warn).toHaveBeenCalledWith('[updater] 安装更新失败：', reason);
     expect(host!.listenerCount(UPDATE_DOWNLOAD_EVENT)).toBe(0);
     expect(contentText(options)).toBe('修复了若干问题');
+  });
+
+  it('shows the speed and the time left, and a download that stops slows to 0 B/s', async () => {
+    const options = await offer({ 'updater.downloadAndInstall': () => new Promise(() => {}) });
+    void options.onConfirm!();
+    await flushPromises();
+    host!.emitEvent(UPDATE_DOWNLOAD_EVENT, { event: 'Started', data: { contentLength: 100 * 1024 } });
+    await nextTick();
+    expect(contentText(options)).toContain('正在计算速度…');
+    await vi.advanceTimersByTimeAsync(2000);
+    host!.emitEvent(UPDATE_DOWNLOAD_EVENT, { event: 'Progress', data: { chunkLength: 20 * 1024 } });
+    await nextTick();
+    expect(contentText(options)).toContain('10.0 KB/s · 剩余约 8 秒');
+    await vi.advanceTimersByTimeAsync(8000); // nothing arrives
+    expect(contentText(options)).toContain('0 B/s');
+    expect(contentText(options)).not.toContain('剩余');
+  });
+
+  it('取消下载 stops the download; nothing is installed and no failure is shown', async () => {
+    let reject!: (reason: unknown) => void;
+    const options = await offer({
+      'updater.downloadAndInstall': () => new Promise((_resolve, fail) => (reject = fail)),
+    });
+    const cancel = options.cancelWhileBusy!;
+    expect(cancel.text).toBe('取消下载');
+    expect(cancel.available()).toBe(false); // nothing downloads before 立即更新
+    const done = options.onConfirm!() as Promise<unknown>;
+    await flushPromises();
+    expect(cancel.available()).toBe(true);
+    cancel.cancel();
+    await flushPromises();
+    expect(calls('updater.cancel')).toEqual([{ name: 'updater.cancel', args: { rid: 7 } }]);
+    expect(cancel.available()).toBe(false);
+    expect(contentText(options)).toContain('正在取消下载…');
+
+    reject('cancelled: the package download of https://h/sevaro-0.2.0 was cancelled');
+    expect(await done).not.toBe(false);
+    expect(toast.info).toHaveBeenCalledWith('已取消下载');
+    expect(toast.error).not.toHaveBeenCalled();
+    expect(calls('process.restart')).toHaveLength(0);
+    expect(host!.listenerCount(UPDATE_DOWNLOAD_EVENT)).toBe(0);
+  });
+
+  it('once everything has arrived the download can no longer be cancelled', async () => {
+    const options = await offer({ 'updater.downloadAndInstall': () => new Promise(() => {}) });
+    void options.onConfirm!();
+    await flushPromises();
+    host!.emitEvent(UPDATE_DOWNLOAD_EVENT, { event: 'Started', data: { contentLength: 4 } });
+    host!.emitEvent(UPDATE_DOWNLOAD_EVENT, { event: 'Progress', data: { chunkLength: 4 } });
+    host!.emitEvent(UPDATE_DOWNLOAD_EVENT, { event: 'Finished' });
+    await nextTick();
+    expect(options.cancelWhileBusy!.available()).toBe(false);
+    expect(contentText(options)).toContain('下载完成，正在校验并安装…');
   });
 });

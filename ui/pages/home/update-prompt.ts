@@ -1,14 +1,20 @@
 // The desk's update prompt: a silent check a few seconds after the desk opens,
 // the header's manual check, and the dialog that has the host download,
-// verify and install the update, then start the new version.
+// verify and install the update, then start the new version. While the
+// package downloads the prompt shows the speed and the time left, and
+// "取消下载" (or closing it) stops the download.
 import { h, reactive } from 'vue';
 import UpdatePromptContent, { type DownloadProgress } from '../../components/UpdatePromptContent.vue';
 import { dialog, toast } from '../../core/feedback';
 import { hostProcess, hostUpdater, isInHost, listen, type HostUpdate } from '../../core/host';
+import { createDownloadMeter } from '../../desk/download-meter';
+import { checkFailureText, installFailureText, isCancelled } from './update-failure';
 
 export const UPDATE_CHECK_DELAY_MS = 3000;
 export const UPDATE_DOWNLOAD_EVENT = 'updater:download';
 export const DEFAULT_UPDATE_NOTES = '是否立即下载并更新？完成后应用会自动重启。';
+/** The speed and the time left are refreshed this often, also when nothing arrives. */
+export const PACE_REFRESH_MS = 1000;
 
 /** A download event of the host, as `updater:download` carries it. */
 type DownloadEvent =
@@ -16,14 +22,24 @@ type DownloadEvent =
   | { event: 'Progress'; data: { chunkLength: number } }
   | { event: 'Finished' };
 
-function follow(progress: DownloadProgress, payload: unknown): void {
+type DownloadMeter = ReturnType<typeof createDownloadMeter>;
+
+function showPace(progress: DownloadProgress, meter: DownloadMeter): void {
+  Object.assign(progress, meter.figures(progress.received, progress.total));
+}
+
+function follow(progress: DownloadProgress, meter: DownloadMeter, payload: unknown): void {
   const event = payload as DownloadEvent;
   if (event?.event === 'Started') {
     progress.received = 0;
     progress.total = event.data?.contentLength ?? null;
   } else if (event?.event === 'Progress') {
     progress.received += event.data?.chunkLength ?? 0;
+    meter.record(progress.received);
+  } else if (event?.event === 'Finished') {
+    progress.finished = true;
   }
+  showPace(progress, meter);
 }
 
 /** Outside the host there are no updates, and nothing is asked. */
@@ -38,9 +54,18 @@ export function createUpdatePrompt({ delay = UPDATE_CHECK_DELAY_MS }: { delay?: 
   let prompting = false;
 
   async function install(update: HostUpdate, progress: { value: DownloadProgress | null }): Promise<void> {
-    const shown: DownloadProgress = reactive({ received: 0, total: null });
+    const shown: DownloadProgress = reactive({
+      received: 0,
+      total: null,
+      bytesPerSecond: null,
+      secondsLeft: null,
+      finished: false,
+      cancelling: false,
+    });
     progress.value = shown;
-    const stopListening = await listen(UPDATE_DOWNLOAD_EVENT, (payload) => follow(shown, payload)).catch(
+    const meter = createDownloadMeter();
+    const pace = setInterval(() => showPace(shown, meter), PACE_REFRESH_MS);
+    const stopListening = await listen(UPDATE_DOWNLOAD_EVENT, (payload) => follow(shown, meter, payload)).catch(
       (error: unknown) => {
         console.warn('[updater] 无法接收下载进度：', error);
         return null;
@@ -52,11 +77,32 @@ export function createUpdatePrompt({ delay = UPDATE_CHECK_DELAY_MS }: { delay?: 
       await hostProcess.restart();
     } catch (error) {
       progress.value = null;
-      toast.error('更新失败，请稍后重试');
-      console.warn('[updater] 安装更新失败：', error);
+      if (isCancelled(error)) {
+        toast.info('已取消下载');
+        console.info('[updater] 已取消下载：', error);
+      } else {
+        toast.error(installFailureText(error));
+        console.warn('[updater] 安装更新失败：', error);
+      }
     } finally {
+      clearInterval(pace);
       void stopListening?.().catch(() => {});
     }
+  }
+
+  /** "取消下载": the host stops the download, and downloadAndInstall then fails as cancelled. */
+  function cancelDownload(update: HostUpdate, progress: DownloadProgress): void {
+    progress.cancelling = true;
+    hostUpdater.cancel(update.rid).then(
+      (stopped) => {
+        // Too late: the update was already being installed, which runs to its end.
+        if (!stopped) console.info('[updater] 下载已完成，无法取消');
+      },
+      (error: unknown) => {
+        progress.cancelling = false;
+        console.warn('[updater] 取消下载失败：', error);
+      },
+    );
   }
 
   function showPrompt(update: HostUpdate): void {
@@ -73,6 +119,13 @@ export function createUpdatePrompt({ delay = UPDATE_CHECK_DELAY_MS }: { delay?: 
       confirmText: '立即更新',
       dismissText: '稍后再说',
       lockWhileBusy: true,
+      cancelWhileBusy: {
+        text: '取消下载',
+        available: () => progress.value !== null && !progress.value.finished && !progress.value.cancelling,
+        cancel: () => {
+          if (progress.value) cancelDownload(update, progress.value);
+        },
+      },
       onConfirm: () => install(update, progress),
       onClosed: () => {
         prompting = false;
@@ -102,9 +155,10 @@ export function createUpdatePrompt({ delay = UPDATE_CHECK_DELAY_MS }: { delay?: 
     let update: HostUpdate | null;
     try {
       update = await findUpdate();
-    } catch {
+    } catch (error) {
       loading.destroy();
-      toast.error('检查更新失败，请确认网络后重试');
+      toast.error(checkFailureText(error));
+      console.warn('[updater] 检查更新失败：', error);
       return;
     }
     loading.destroy();

@@ -139,6 +139,15 @@ std::expected<void, std::string> GtkPlatform::startNewCopy(
   return {};
 }
 
+std::expected<std::filesystem::path, std::string> GtkPlatform::logFolder(
+    std::string_view identifier) {
+  const char* stateHome = g_get_user_state_dir();
+  if (stateHome == nullptr || *stateHome == '\0') {
+    return std::unexpected(std::string("no state folder: neither XDG_STATE_HOME nor HOME is set"));
+  }
+  return std::filesystem::path(stateHome) / identifier;
+}
+
 app::UpdateBackend GtkPlatform::updateBackend() {
   return {updateClient_, updateInstaller_, update::updateTarget()};
 }

@@ -43,6 +43,8 @@ class GtkPlatform : public app::Platform, public app::WindowFinder {
                                                   tray::IconEvents& events) override;
   credential::CredentialBackend& credentialBackend() override { return credentials_; }
   app::UpdateBackend updateBackend() override;
+  // $XDG_STATE_HOME/<identifier> ($HOME/.local/state/<identifier> without it).
+  std::expected<std::filesystem::path, std::string> logFolder(std::string_view identifier) override;
 
   app::Window* findWindow(std::string_view label) override;
 

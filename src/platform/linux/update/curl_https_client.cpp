@@ -10,8 +10,10 @@ namespace sevaro::platform::linux_os::update {
 namespace {
 
 constexpr std::chrono::milliseconds kConnectTimeout{15000};
-// A transfer that receives nothing for this long is given up.
-constexpr std::chrono::seconds kStallTimeout{30};
+// A transfer that receives nothing for this long is given up. Only a
+// backstop: the update service gives up sooner (its stall time), through the
+// stop token.
+constexpr std::chrono::seconds kStallTimeout{60};
 constexpr long kMaxRedirects = 5;
 
 struct EasyDeleter {

@@ -9,6 +9,7 @@
 #include "platform/platform_factory.h"
 #include "platform/windows/text/wide_text.h"
 #include "platform/windows/update/update_target.h"
+#include "platform/windows/webview2/web_view_page.h"
 #include "updater/windows_installer.h"
 
 namespace sevaro::platform::windows::host {
@@ -186,6 +187,13 @@ std::expected<void, std::string> Win32Platform::createTrayIcon(const tray::IconC
   if (!tray) return std::unexpected(tray.error());
   tray_ = std::move(*tray);
   return {};
+}
+
+std::expected<std::filesystem::path, std::string> Win32Platform::logFolder(
+    std::string_view identifier) {
+  auto folder = webview2::userDataFolder(identifier);
+  if (!folder) return std::unexpected(folder.error());
+  return std::filesystem::path(*folder) / L"logs";
 }
 
 app::UpdateBackend Win32Platform::updateBackend() {

@@ -50,6 +50,8 @@ class Win32Platform : public app::Platform, public app::WindowFinder {
                                                   tray::IconEvents& events) override;
   credential::CredentialBackend& credentialBackend() override { return credentials_; }
   app::UpdateBackend updateBackend() override;
+  // %LOCALAPPDATA%\<identifier>\logs
+  std::expected<std::filesystem::path, std::string> logFolder(std::string_view identifier) override;
 
   app::Window* findWindow(std::string_view label) override;
 

@@ -21,8 +21,10 @@ using updater::TransferFailure;
 
 constexpr int kResolveTimeoutMs = 15000;
 constexpr int kConnectTimeoutMs = 15000;
-// A send or receive that makes no progress for this long is given up.
-constexpr int kStallTimeoutMs = 30000;
+// A send or receive that makes no progress for this long is given up. Only a
+// backstop: the update service gives up sooner (its stall time), through the
+// stop token.
+constexpr int kStallTimeoutMs = 60000;
 constexpr int kMaxRedirects = 5;
 constexpr std::size_t kReadPiece = std::size_t{64} * 1024;
 

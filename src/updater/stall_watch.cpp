@@ -1,0 +1,39 @@
+#include "updater/stall_watch.h"
+
+#include <utility>
+
+namespace sevaro::updater {
+
+StallWatch::StallWatch(std::chrono::milliseconds limit, std::function<void()> onStall)
+    : limit_(limit),
+      onStall_(std::move(onStall)),
+      last_(std::chrono::steady_clock::now()),
+      thread_([this](const std::stop_token& stop) { watch(stop); }) {}
+
+void StallWatch::progress() {
+  const std::scoped_lock lock(mutex_);
+  last_ = std::chrono::steady_clock::now();
+}
+
+bool StallWatch::stalled() {
+  const std::scoped_lock lock(mutex_);
+  return stalled_;
+}
+
+void StallWatch::watch(const std::stop_token& stop) {
+  std::unique_lock lock(mutex_);
+  while (!stop.stop_requested()) {
+    const auto deadline = last_ + limit_;
+    if (std::chrono::steady_clock::now() >= deadline) {
+      stalled_ = true;
+      lock.unlock();
+      onStall_();
+      return;
+    }
+    // Progress only moves the deadline later, so waking at the old one and
+    // looking again is enough; a stop request wakes it at once.
+    wake_.wait_until(lock, stop, deadline, [] { return false; });
+  }
+}
+
+}  // namespace sevaro::updater
