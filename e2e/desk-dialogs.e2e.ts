@@ -119,7 +119,7 @@ describe('booking from a free card', () => {
     expect(await dialogs.notice.locator('.notice-actions button').allInnerTexts()).toEqual(['知道了']);
   });
 
-  it('a table taken at another terminal while the dialog is open is refused, and neither table is booked', async () => {
+  it('a table taken at another terminal while the dialog is open is refused, neither table is booked, and the picker shows it taken', async () => {
     const tree = page.waitForResponse((r) => new URL(r.url()).pathname === DIALOG_API.tree);
     await desk.card('A06').click();
     const treeUrl = new URL((await tree).url());
@@ -156,6 +156,31 @@ describe('booking from a free card', () => {
     const now = await serviceApi<TreeArea[]>('GET', `/desktop/dining-tables/tree${treeUrl.search}`);
     const reserved = (code: string) => now.flatMap((a) => a.children).find((t) => t.name === code)!.isReserved;
     expect([reserved('A06'), reserved('V03')]).toEqual([true, false]);
+
+    // The refusal reloads the picker: A06 is offered as taken, left out of the choice, and the dialog says so.
+    await expect.poll(() => dialogs.booking.locator('.bm-taken').innerText()).toBe('桌台 A06 已被预订，已从所选餐位中移除');
+    expect(await dialogs.tableLine.innerText()).not.toContain('A06');
+    expect(await dialogs.tableLine.innerText()).toContain('V03');
+    await dialogs.tableLine.click();
+    await dialogs.tab('大厅').click();
+    expect(await dialogs.chip('A06').getAttribute('class')).toContain('is-reserved');
+    await expect.poll(() => desk.card('A06').getAttribute('class')).toContain('is-booked'); // the desk behind too
+  });
+
+  it('a preset table taken meanwhile is named in the dialog, not dropped silently', async () => {
+    const tree = page.waitForResponse((r) => new URL(r.url()).pathname === DIALOG_API.tree);
+    const treeDone = tree.then((r) => r.json());
+    await page.route(`**${DIALOG_API.tree}?*`, async (route) => {
+      // A06 is taken between the click on its card and the dialog's load.
+      const response = await route.fetch();
+      const body = (await response.json()) as { data: TreeArea[] };
+      for (const t of body.data.flatMap((a) => a.children)) if (t.name === 'A06') t.isReserved = true;
+      await route.fulfill({ response, json: body });
+    });
+    await desk.card('A06').click();
+    await treeDone;
+    await expect.poll(() => dialogs.booking.locator('.bm-taken').innerText()).toBe('桌台 A06 已被预订，已从所选餐位中移除');
+    expect(await dialogs.tableLine.innerText()).not.toContain('A06');
   });
 
   it('works with the keyboard alone', async () => {
@@ -286,6 +311,18 @@ describe('table detail', () => {
     expect(await desk.card('V02').locator('.badge').innerText()).toBe('已预订');
     await expect.poll(() => desk.stats()).toEqual(shifted(before, -1, 0, 1));
     expect(await timelineRow('周总 · V01')).toBeUndefined();
+  });
+
+  it('an arrival refused because the booking was cancelled elsewhere reloads the card\'s area', async () => {
+    await loadedStats();
+    const row = (await daily()).find((r) => r.diningTable.name === 'A01' && r.status === 1)!;
+    await desk.card('A01').click();
+    await serviceApi('PUT', `/desktop/reservations/${row.id}/cancel`); // another terminal
+    await dialogs.action('已到店').click();
+    await confirm('确认到店', '确定到店');
+    await expect.poll(() => dialogs.toasts()).toContain('该预订当前为“已取消”，不能办理到店');
+    await expect.poll(() => desk.card('A01').locator('.badge').innerText()).toBe('可预订');
+    expect(await dialogs.detail.isVisible()).toBe(false);
   });
 
   it('"再想想" changes nothing', async () => {

@@ -165,8 +165,8 @@ describe('changing the date', () => {
     await desk.dayCell(dateKey(1)).click();
     expect((await failed).status()).toBe(500);
     await expect.poll(() => page.locator('.table-card').count()).toBe(0);
-    expect(await desk.total()).toBe('共 0 桌');
-    expect(await page.locator('.area-empty').count()).toBe(4);
+    expect(await page.locator('.legend-total').count()).toBe(0);
+    expect(await page.locator('.load-failed').count()).toBe(4);
     expect(await page.locator('.loading-mask').count()).toBe(0);
   });
 });

@@ -103,6 +103,21 @@ describe('TableOverview', () => {
     expect(overview.find('.legend-total').text()).toBe('共 0 桌');
   });
 
+  it.each<[string, { sections: TableSection[]; failed?: boolean }]>([
+    ['an area whose tables failed', { sections: [sections[0]!, { id: 4, name: '露台', tables: [], failed: true }] }],
+    ['areas that failed to load', { sections: [], failed: true }],
+  ])('%s: "餐桌加载失败" with 重试 in its place, no count and no total', async (_name, props) => {
+    const overview = mount(TableOverview, { props });
+    const failure = overview.find('.load-failed');
+    expect(failure.text()).toBe('餐桌加载失败重试');
+    expect(overview.find('.area-empty').exists()).toBe(false);
+    expect(overview.find('.no-tables').exists()).toBe(false);
+    expect(overview.find('.legend-total').exists()).toBe(false);
+    expect(overview.findAll('.area-count').map((c) => c.text())).toEqual(props.sections.length ? ['2 桌'] : []);
+    await failure.find('button').trigger('click');
+    expect(overview.emitted('retry')).toHaveLength(1);
+  });
+
   it('"category" mode without sections is titled 当前分类', () => {
     const overview = mount(TableOverview, { props: { sections: [], layoutMode: 'category' } });
     expect(overview.find('.title-main').text()).toBe('当前分类');
