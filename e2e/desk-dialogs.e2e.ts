@@ -325,6 +325,24 @@ describe('table detail', () => {
     expect(await dialogs.detail.isVisible()).toBe(false);
   });
 
+  it('a table released by "就餐完毕" is booked by one click on its card; its finished reservation stays viewable', async () => {
+    await desk.card('A02').click(); // seated
+    await dialogs.action('就餐完毕').click();
+    await confirm('确认就餐完毕', '确定完成');
+    await expect.poll(() => desk.card('A02').locator('.badge').innerText()).toBe('已完成');
+
+    await desk.card('A02').click();
+    await expect.poll(() => dialogs.tableLine.innerText()).toContain('A02');
+    expect(await dialogs.detail.count()).toBe(0);
+    await page.keyboard.press('Escape');
+    await dialogs.booking.waitFor({ state: 'hidden' });
+
+    await desk.card('A02').locator('button.more').click();
+    await dialogs.detail.waitFor();
+    expect(await dialogs.detail.locator('.td-actions button').count()).toBe(0);
+    expect(await dialogs.booking.isVisible()).toBe(false);
+  });
+
   it('"再想想" changes nothing', async () => {
     await desk.card('A01').click();
     await dialogs.action('取消预订').click();
@@ -390,7 +408,8 @@ describe('looks at 1200 x 800', () => {
 
   it('detail: booked in view and edit, seated, completed', async () => {
     for (const code of ['A01', 'A02', 'A03']) {
-      await desk.card(code).click();
+      // A completed table's card books it; its finished reservation opens from "查看详情".
+      await (code === 'A03' ? desk.card(code).locator('button.more') : desk.card(code)).click();
       await shot(`detail-${code}`);
       expect((await dialogs.detail.boundingBox())!.width).toBe(340);
       if (code === 'A01') {

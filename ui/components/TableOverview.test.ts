@@ -61,6 +61,11 @@ describe('TableCard', () => {
     expect(card.find('.guest').text()).toBe('王先生');
     await card.trigger('click');
     expect(card.emitted('select')).toEqual([[table]]);
+    // Its finished reservation stays viewable, without booking it too.
+    await card.find('button.more').trigger('click');
+    await card.find('button.more').trigger('keydown', { key: 'Enter' });
+    expect(card.emitted('detail')).toEqual([[table]]);
+    expect(card.emitted('select')).toHaveLength(1);
   });
 });
 

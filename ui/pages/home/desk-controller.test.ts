@@ -123,13 +123,20 @@ describe('selecting a table', () => {
     ['A01', 'booking', { initialTable: 'A01', area: '大厅', dateEditable: false, mealEditable: false, fromTable: true }],
     ['A02', 'detail', null],
     ['A03', 'detail', null],
-    ['A04', 'detail', null],
-  ])('%s opens the %s', (code, opened, setup) => {
+    ['A04 (completed)', 'booking', { initialTable: 'A04', area: '大厅', dateEditable: false, mealEditable: false, fromTable: true }],
+  ])('%s opens the %s', (name, opened, setup) => {
+    const code = name.slice(0, 3);
     desk.selectTable(table(code));
     expect(desk.showBooking.value).toBe(opened === 'booking');
     expect(desk.showDetail.value).toBe(opened === 'detail');
     if (setup) expect({ ...desk.bookingDialog }).toEqual(setup);
     else expect(desk.selectedTable.value?.code).toBe(code);
+  });
+
+  it('a completed table\'s finished reservation opens in the detail dialog', () => {
+    desk.openDetail(table('A04'));
+    expect(desk.showDetail.value).toBe(true);
+    expect(desk.selectedTable.value?.reservationId).toBe(9004);
   });
 
   it('the header\'s booking starts editable in the selected area', () => {
