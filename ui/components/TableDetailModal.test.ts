@@ -60,6 +60,8 @@ describe('TableDetailModal', () => {
       '联系方式13911110001',
       '备注暂无',
     ]);
+    // "暂无" is drawn as an absent value, not as data.
+    expect(mounted.page.findAll('.td-value.is-absent').map((v) => v.text())).toEqual(['暂无', '暂无', '暂无']);
   });
 
   it.each([
