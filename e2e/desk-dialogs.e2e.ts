@@ -379,6 +379,21 @@ describe('day list', () => {
     expect(shown).toEqual(tomorrow.map((r) => `${r.reservationTime.slice(0, 5)} ${r.customerName} ${r.diningTable.name}`));
     expect(requests.map((r) => r.query.date)).toEqual([dateKey(1)]);
   });
+
+  it('its calendar offers "清除" and "确认"; "确认" closes it on the typed day', async () => {
+    await loadedStats();
+    await page.locator('.tl-more').click();
+    await dialogs.list.waitFor();
+    await dialogs.list.locator('.rl-picker input').click();
+    const panel = page.locator('.n-date-panel');
+    await panel.waitFor();
+    expect(await panel.locator('.n-date-panel-actions .n-button').allInnerTexts()).toEqual(['清除', '确认']);
+    await page.keyboard.press('Control+a');
+    await page.keyboard.type(dateKey(2));
+    await panel.locator('.n-button', { hasText: '确认' }).click();
+    await panel.waitFor({ state: 'hidden' });
+    expect(await dialogs.list.locator('.rl-title').innerText()).toBe(`${dateKey(2).slice(5)} 预订详情`);
+  });
 });
 
 describe('looks at 1200 x 800', () => {
