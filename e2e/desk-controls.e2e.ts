@@ -299,3 +299,65 @@ describe('screenshots at 1200 x 800', () => {
     expect(await page.locator('.profile-modal').boundingBox()).toMatchObject({ width: 360 });
   });
 });
+
+describe('by keyboard alone', () => {
+  const active = () => page.evaluate(() => {
+    const e = document.activeElement as HTMLElement;
+    return e.getAttribute('aria-label') ?? (e.tagName === 'INPUT' ? 'input' : (e.textContent ?? '').trim());
+  });
+
+  it('the profile dialog: Tab and Shift+Tab reach every control, 取消 returns the focus to the user block', async () => {
+    await desk.signIn();
+    await page.locator('.app-header .user').focus();
+    await page.keyboard.press('Enter');
+    await page.locator('.n-dropdown-option').first().waitFor();
+    await page.keyboard.press('ArrowDown');
+    await page.keyboard.press('Enter');
+    await page.locator('.profile-modal').waitFor();
+    const forward: string[] = [];
+    for (let i = 0; i < 3; i++) {
+      await page.keyboard.press('Tab');
+      forward.push(await active());
+    }
+    expect(forward).toEqual(['取消', '关闭', 'input']);
+    const backward: string[] = [];
+    for (let i = 0; i < 3; i++) {
+      await page.keyboard.press('Shift+Tab');
+      backward.push(await active());
+    }
+    expect(backward).toEqual(['关闭', '取消', 'input']);
+
+    await page.keyboard.press('Shift+Tab');
+    await page.keyboard.press('Shift+Tab'); // back on 取消
+    expect(await active()).toBe('取消');
+    await page.keyboard.press('Enter');
+    await page.locator('.profile-modal').waitFor({ state: 'detached' });
+    expect(await page.evaluate(() => document.activeElement?.classList.contains('user'))).toBe(true);
+  });
+
+  it.each([
+    ['the user menu', '.app-header .user'],
+    ['the store menu', '.store.is-switchable'],
+  ])('%s closes when the focus leaves it by Tab', async (_name, trigger) => {
+    await desk.signIn();
+    await page.locator(trigger).focus();
+    await page.keyboard.press('Enter');
+    await page.locator('.n-dropdown-option').first().waitFor();
+    await page.keyboard.press('Tab');
+    await expect.poll(() => page.locator('.n-dropdown-option:visible').count()).toBe(0);
+  });
+
+  it('the month picker still closes with Esc after "上一年" became disabled', async () => {
+    await desk.signIn();
+    await page.locator('.mc-center').focus();
+    await page.keyboard.press('Enter');
+    await page.locator('.month-picker').waitFor();
+    await page.locator('.month-picker .mp-next').click();
+    await page.locator('.month-picker .mp-prev').focus();
+    await page.keyboard.press('Enter'); // back to this year: 上一年 is disabled now
+    await expect.poll(() => page.locator('.month-picker .mp-prev').isDisabled()).toBe(true);
+    await page.keyboard.press('Escape');
+    await page.locator('.month-picker').waitFor({ state: 'hidden' });
+    expect(await page.evaluate(() => document.activeElement?.classList.contains('mc-center'))).toBe(true);
+  });
+});

@@ -119,7 +119,7 @@ describe('booking from a free card', () => {
     expect(await dialogs.notice.locator('.notice-actions button').allInnerTexts()).toEqual(['知道了']);
   });
 
-  it('a table taken at another terminal while the dialog is open is refused, and neither table is booked', async () => {
+  it('a table taken at another terminal while the dialog is open is refused, neither table is booked, and the picker shows it taken', async () => {
     const tree = page.waitForResponse((r) => new URL(r.url()).pathname === DIALOG_API.tree);
     await desk.card('A06').click();
     const treeUrl = new URL((await tree).url());
@@ -156,6 +156,31 @@ describe('booking from a free card', () => {
     const now = await serviceApi<TreeArea[]>('GET', `/desktop/dining-tables/tree${treeUrl.search}`);
     const reserved = (code: string) => now.flatMap((a) => a.children).find((t) => t.name === code)!.isReserved;
     expect([reserved('A06'), reserved('V03')]).toEqual([true, false]);
+
+    // The refusal reloads the picker: A06 is offered as taken, left out of the choice, and the dialog says so.
+    await expect.poll(() => dialogs.booking.locator('.bm-taken').innerText()).toBe('桌台 A06 已被预订，已从所选餐位中移除');
+    expect(await dialogs.tableLine.innerText()).not.toContain('A06');
+    expect(await dialogs.tableLine.innerText()).toContain('V03');
+    await dialogs.tableLine.click();
+    await dialogs.tab('大厅').click();
+    expect(await dialogs.chip('A06').getAttribute('class')).toContain('is-reserved');
+    await expect.poll(() => desk.card('A06').getAttribute('class')).toContain('is-booked'); // the desk behind too
+  });
+
+  it('a preset table taken meanwhile is named in the dialog, not dropped silently', async () => {
+    const tree = page.waitForResponse((r) => new URL(r.url()).pathname === DIALOG_API.tree);
+    const treeDone = tree.then((r) => r.json());
+    await page.route(`**${DIALOG_API.tree}?*`, async (route) => {
+      // A06 is taken between the click on its card and the dialog's load.
+      const response = await route.fetch();
+      const body = (await response.json()) as { data: TreeArea[] };
+      for (const t of body.data.flatMap((a) => a.children)) if (t.name === 'A06') t.isReserved = true;
+      await route.fulfill({ response, json: body });
+    });
+    await desk.card('A06').click();
+    await treeDone;
+    await expect.poll(() => dialogs.booking.locator('.bm-taken').innerText()).toBe('桌台 A06 已被预订，已从所选餐位中移除');
+    expect(await dialogs.tableLine.innerText()).not.toContain('A06');
   });
 
   it('works with the keyboard alone', async () => {
@@ -288,6 +313,36 @@ describe('table detail', () => {
     expect(await timelineRow('周总 · V01')).toBeUndefined();
   });
 
+  it('an arrival refused because the booking was cancelled elsewhere reloads the card\'s area', async () => {
+    await loadedStats();
+    const row = (await daily()).find((r) => r.diningTable.name === 'A01' && r.status === 1)!;
+    await desk.card('A01').click();
+    await serviceApi('PUT', `/desktop/reservations/${row.id}/cancel`); // another terminal
+    await dialogs.action('已到店').click();
+    await confirm('确认到店', '确定到店');
+    await expect.poll(() => dialogs.toasts()).toContain('该预订当前为“已取消”，不能办理到店');
+    await expect.poll(() => desk.card('A01').locator('.badge').innerText()).toBe('可预订');
+    expect(await dialogs.detail.isVisible()).toBe(false);
+  });
+
+  it('a table released by "就餐完毕" is booked by one click on its card; its finished reservation stays viewable', async () => {
+    await desk.card('A02').click(); // seated
+    await dialogs.action('就餐完毕').click();
+    await confirm('确认就餐完毕', '确定完成');
+    await expect.poll(() => desk.card('A02').locator('.badge').innerText()).toBe('已完成');
+
+    await desk.card('A02').click();
+    await expect.poll(() => dialogs.tableLine.innerText()).toContain('A02');
+    expect(await dialogs.detail.count()).toBe(0);
+    await page.keyboard.press('Escape');
+    await dialogs.booking.waitFor({ state: 'hidden' });
+
+    await desk.card('A02').locator('button.more').click();
+    await dialogs.detail.waitFor();
+    expect(await dialogs.detail.locator('.td-actions button').count()).toBe(0);
+    expect(await dialogs.booking.isVisible()).toBe(false);
+  });
+
   it('"再想想" changes nothing', async () => {
     await desk.card('A01').click();
     await dialogs.action('取消预订').click();
@@ -324,6 +379,21 @@ describe('day list', () => {
     expect(shown).toEqual(tomorrow.map((r) => `${r.reservationTime.slice(0, 5)} ${r.customerName} ${r.diningTable.name}`));
     expect(requests.map((r) => r.query.date)).toEqual([dateKey(1)]);
   });
+
+  it('its calendar offers "清除" and "确认"; "确认" closes it on the typed day', async () => {
+    await loadedStats();
+    await page.locator('.tl-more').click();
+    await dialogs.list.waitFor();
+    await dialogs.list.locator('.rl-picker input').click();
+    const panel = page.locator('.n-date-panel');
+    await panel.waitFor();
+    expect(await panel.locator('.n-date-panel-actions .n-button').allInnerTexts()).toEqual(['清除', '确认']);
+    await page.keyboard.press('Control+a');
+    await page.keyboard.type(dateKey(2));
+    await panel.locator('.n-button', { hasText: '确认' }).click();
+    await panel.waitFor({ state: 'hidden' });
+    expect(await dialogs.list.locator('.rl-title').innerText()).toBe(`${dateKey(2).slice(5)} 预订详情`);
+  });
 });
 
 describe('looks at 1200 x 800', () => {
@@ -353,7 +423,8 @@ describe('looks at 1200 x 800', () => {
 
   it('detail: booked in view and edit, seated, completed', async () => {
     for (const code of ['A01', 'A02', 'A03']) {
-      await desk.card(code).click();
+      // A completed table's card books it; its finished reservation opens from "查看详情".
+      await (code === 'A03' ? desk.card(code).locator('button.more') : desk.card(code)).click();
       await shot(`detail-${code}`);
       expect((await dialogs.detail.boundingBox())!.width).toBe(340);
       if (code === 'A01') {

@@ -165,8 +165,8 @@ describe('changing the date', () => {
     await desk.dayCell(dateKey(1)).click();
     expect((await failed).status()).toBe(500);
     await expect.poll(() => page.locator('.table-card').count()).toBe(0);
-    expect(await desk.total()).toBe('共 0 桌');
-    expect(await page.locator('.area-empty').count()).toBe(4);
+    expect(await page.locator('.legend-total').count()).toBe(0);
+    expect(await page.locator('.load-failed').count()).toBe(4);
     expect(await page.locator('.loading-mask').count()).toBe(0);
   });
 });
@@ -199,13 +199,23 @@ describe('focus refresh', () => {
 });
 
 describe('lunar labels', () => {
+  it('a leap month in December 2033: its first day names the month, every other cell its day, none cut', async () => {
+    await page.clock.install({ time: new Date(2033, 11, 20, 10) });
+    await desk.signIn();
+    const lunar = (key: string) => desk.dayCell(key).locator('.lunar').innerText();
+    expect([await lunar('2033-12-21'), await lunar('2033-12-22'), await lunar('2033-12-23')]).toEqual(['三十', '闰十一月', '初二']);
+    const cut = await page.locator('.day-cell .lunar').evaluateAll((lines) => lines.filter((l) => l.scrollWidth > l.clientWidth).length);
+    expect(cut).toBe(0);
+  });
+
   it('February 2027 on the strip: Chinese New Year under 6 February, and in the booking dialog\'s date', async () => {
     await page.clock.install({ time: new Date(2027, 0, 20, 10) });
     await desk.signIn();
     await page.locator('.mc-next').click();
     await expect.poll(() => desk.activeDay()).toBe('2027-02-01');
     const lunar = (key: string) => desk.dayCell(key).locator('.lunar').innerText();
-    expect([await lunar('2027-02-05'), await lunar('2027-02-06'), await lunar('2027-02-07')]).toEqual(['腊月廿九', '正月初一', '正月初二']);
+    // A cell shows the day, and on the first day of a month the month's name.
+    expect([await lunar('2027-02-05'), await lunar('2027-02-06'), await lunar('2027-02-07')]).toEqual(['廿九', '正月', '初二']);
 
     await desk.dayCell('2027-02-06').click();
     await expect.poll(() => desk.activeDay()).toBe('2027-02-06');

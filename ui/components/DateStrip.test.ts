@@ -21,7 +21,7 @@ describe('DateStrip', () => {
   it('draws 30 cells from the start date with today, tomorrow and lunar lines', () => {
     const cells = mountStrip().findAll('.day-cell');
     expect(cells).toHaveLength(30);
-    expect(cells.slice(0, 3).map((c) => c.text())).toEqual(['今天8二月初九', '明天9二月初十', '周一10二月十一']);
+    expect(cells.slice(0, 3).map((c) => c.text())).toEqual(['今天8初九', '明天9初十', '周一10十一']);
     expect(cells.filter((c) => c.classes('is-active')).map((c) => c.attributes('data-key'))).toEqual([TODAY]);
   });
 

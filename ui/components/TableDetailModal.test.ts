@@ -60,6 +60,8 @@ describe('TableDetailModal', () => {
       '联系方式13911110001',
       '备注暂无',
     ]);
+    // "暂无" is drawn as an absent value, not as data.
+    expect(mounted.page.findAll('.td-value.is-absent').map((v) => v.text())).toEqual(['暂无', '暂无', '暂无']);
   });
 
   it.each([
@@ -108,6 +110,18 @@ describe('TableDetailModal', () => {
     expect(saved()).toEqual([{ id: 101, guest: ' 李女士 ', people: 3, time: '18:30', phone: '', remark: '', sms: false }]);
   });
 
+  it.each([
+    ['HH:mm:ss from the service', '18:30:00', '18:30'],
+    ['HH:mm', '19:05', '19:05'],
+    ['free text', '晚上7点', ''],
+  ])('the arrival time is a time picker: %s edits and saves as HH:mm', async (_name, time, edited) => {
+    await open(record({ time }));
+    await button('编辑').trigger('click');
+    expect((find('.td-time input').element as HTMLInputElement).value).toBe(edited);
+    await button('保存').trigger('click');
+    expect(saved()[0]!.time).toBe(edited);
+  });
+
   it('a reservation without party size edits as 0 and saves 0', async () => {
     await open(record({ people: 0 }));
     await button('编辑').trigger('click');
@@ -120,6 +134,7 @@ describe('TableDetailModal', () => {
     ['capacity 4 caps the party at 4', 4, '9', '4'],
     ['no capacity: no upper bound', null, '90', '90'],
     ['never below 1', 4, '0', '1'],
+    ['a fraction becomes a whole number', 4, '2.4', '2'],
   ])('%s', async (_name, capacity, typed, shown) => {
     await open(record({ capacity }));
     await button('编辑').trigger('click');
@@ -128,6 +143,8 @@ describe('TableDetailModal', () => {
     await field.trigger('blur');
     await flushPromises();
     expect(value('请输入人数')).toBe(shown);
+    await button('保存').trigger('click');
+    expect(saved()[0]!.people).toBe(Number(shown));
   });
 
   it('"取消" keeps typed values for the next "编辑"; a new opening shows the record again', async () => {

@@ -61,6 +61,11 @@ describe('TableCard', () => {
     expect(card.find('.guest').text()).toBe('王先生');
     await card.trigger('click');
     expect(card.emitted('select')).toEqual([[table]]);
+    // Its finished reservation stays viewable, without booking it too.
+    await card.find('button.more').trigger('click');
+    await card.find('button.more').trigger('keydown', { key: 'Enter' });
+    expect(card.emitted('detail')).toEqual([[table]]);
+    expect(card.emitted('select')).toHaveLength(1);
   });
 });
 
@@ -101,6 +106,21 @@ describe('TableOverview', () => {
     expect(overview.find('.no-tables').exists()).toBe(emptyText);
     expect(overview.find('.loading-mask').exists()).toBe(mask);
     expect(overview.find('.legend-total').text()).toBe('共 0 桌');
+  });
+
+  it.each<[string, { sections: TableSection[]; failed?: boolean }]>([
+    ['an area whose tables failed', { sections: [sections[0]!, { id: 4, name: '露台', tables: [], failed: true }] }],
+    ['areas that failed to load', { sections: [], failed: true }],
+  ])('%s: "餐桌加载失败" with 重试 in its place, no count and no total', async (_name, props) => {
+    const overview = mount(TableOverview, { props });
+    const failure = overview.find('.load-failed');
+    expect(failure.text()).toBe('餐桌加载失败重试');
+    expect(overview.find('.area-empty').exists()).toBe(false);
+    expect(overview.find('.no-tables').exists()).toBe(false);
+    expect(overview.find('.legend-total').exists()).toBe(false);
+    expect(overview.findAll('.area-count').map((c) => c.text())).toEqual(props.sections.length ? ['2 桌'] : []);
+    await failure.find('button').trigger('click');
+    expect(overview.emitted('retry')).toHaveLength(1);
   });
 
   it('"category" mode without sections is titled 当前分类', () => {

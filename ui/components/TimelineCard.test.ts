@@ -26,6 +26,15 @@ describe('TimelineCard', () => {
     expect(mount(TimelineCard, { props: { items: [], date, todayKey } }).find('.tl-title').text()).toBe(title);
   });
 
+  it.each([
+    ['loading: neither rows nor the empty text', true, '加载中…'],
+    ['loaded without rows: the empty text', false, '暂无预订记录'],
+  ])('%s', (_name, loading, text) => {
+    const card = mount(TimelineCard, { props: { items: [], date: '2025-03-09', todayKey, loading } });
+    expect(card.find('.tl-empty').text()).toBe(text);
+    expect(card.find('.tl-list').exists()).toBe(false);
+  });
+
   it.each<[string, Partial<TimelineItem>, string, string]>([
     ['people and state', {}, '4 人 · 已预订', 'tone-amber'],
     ['no party size: the state alone', { people: '', status: 2, statusText: '已到店' }, '已到店', 'tone-red'],

@@ -35,7 +35,7 @@ describe('lunarLabel', () => {
   });
 
   it('reads the table also when the engine has no Chinese calendar', () => {
-    expect(makeLunarLabel(lunarDayOf, null)(parseDateKey('2027-02-06'))).toBe('正月初一');
+    expect(makeLunarLabel(lunarDayOf, null).full(parseDateKey('2027-02-06'))).toBe('正月初一');
   });
 
   it.each([
@@ -55,11 +55,11 @@ describe('lunarLabel', () => {
     ['no month part: the day alone', [{ type: 'day', value: '1' }], '初一'],
   ])('outside the table, from the engine\'s parts: %s', (_name, parts, label) => {
     const source: LunarSource = { formatToParts: () => parts };
-    expect(makeLunarLabel(noTable, source)(new Date(2150, 0, 1))).toBe(label);
+    expect(makeLunarLabel(noTable, source).full(new Date(2150, 0, 1))).toBe(label);
   });
 
   it('outside the table and without a Chinese calendar falls back to the Gregorian month and day', () => {
-    expect(makeLunarLabel(noTable, null)(new Date(2150, 2, 8))).toBe('3 月 8 日');
+    expect(makeLunarLabel(noTable, null).full(new Date(2150, 2, 8))).toBe('3 月 8 日');
   });
 });
 
@@ -94,7 +94,7 @@ describe('date strip cells', () => {
   it('starting today: 今天, 明天, then weekday names', () => {
     const cells = stripDays('2025-03-08', '2025-03-08');
     expect(cells.slice(0, 4).map((c) => c.week)).toEqual(['今天', '明天', '周一', '周二']);
-    expect(cells[0]).toEqual({ key: '2025-03-08', day: 8, week: '今天', lunar: '二月初九' });
+    expect(cells[0]).toEqual({ key: '2025-03-08', day: 8, week: '今天', lunar: '初九' });
   });
 
   it('30 cells from the first of a 31-day month end on the 30th', () => {
@@ -106,7 +106,27 @@ describe('date strip cells', () => {
   it('from mid-month run into the next month and across a lunar month change', () => {
     const cells = stripDays('2025-07-20', '2025-07-20');
     expect(cells.map((c) => c.day).slice(10, 14)).toEqual([30, 31, 1, 2]);
-    expect(cells.slice(4, 6).map((c) => c.lunar)).toEqual(['六月三十', '闰六月初一']);
+    expect(cells.slice(4, 7).map((c) => c.lunar)).toEqual(['三十', '闰六月', '初二']);
+  });
+
+  it.each([
+    ['the first day of a leap month names the month', '2033-12-22', ['闰十一月', '初二', '初三']],
+    ['the new year', '2027-02-05', ['廿九', '正月', '初二']],
+    ['an ordinary month change', '2025-08-22', ['廿九', '七月', '初二']],
+  ])('cells show the day, and on a first day the month: %s', (_name, start, labels) => {
+    const cells = stripDays(start, start);
+    expect(cells.slice(0, 3).map((c) => c.lunar)).toEqual(labels);
+    // Nothing longer than a leap month's name, so no cell is cut.
+    expect(Math.max(...cells.map((c) => c.lunar.length))).toBeLessThanOrEqual(4);
+  });
+
+  it.each<[string, Intl.DateTimeFormatPart[], string]>([
+    ['a first day: the month', [{ type: 'month', value: '冬月' }, { type: 'day', value: '1' }], '冬月'],
+    ['another day: the day', [{ type: 'month', value: '冬月' }, { type: 'day', value: '23' }], '廿三'],
+    ['no day part: the month', [{ type: 'month', value: '冬月' }], '冬月'],
+  ])('a cell outside the table, from the engine\'s parts: %s', (_name, parts, label) => {
+    const source: LunarSource = { formatToParts: () => parts };
+    expect(makeLunarLabel(() => null, source).cell(new Date(2150, 0, 1))).toBe(label);
   });
 
   it('counts days across a daylight-saving change as whole days', () => {

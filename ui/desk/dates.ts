@@ -61,30 +61,57 @@ export function chineseCalendarSource(): LunarSource | null {
   }
 }
 
+/** A date's lunar month name and day number (null when unknown). */
+interface LunarParts {
+  month: string;
+  day: number | null;
+}
+
+export interface LunarLabels {
+  /** The full label: month name and day name ("闰十一月初一"), for the long date. */
+  full(date: Date): string;
+  /**
+   * A date-strip cell's label, as Chinese calendars write a day: its day name
+   * ("初五", "廿三"), and on the first day of a month the month's name ("正月").
+   */
+  cell(date: Date): string;
+}
+
 /**
  * Lunar labels from the lunar-year table, outside its years from the engine's
  * calendar (`source`), and without that in the Gregorian fallback form.
  */
-export function makeLunarLabel(
-  table: (date: Date) => LunarDay | null,
-  source: LunarSource | null,
-): (date: Date) => string {
-  const outsideTable: (date: Date) => string = source
+export function makeLunarLabel(table: (date: Date) => LunarDay | null, source: LunarSource | null): LunarLabels {
+  const outsideTable: ((date: Date) => LunarParts) | null = source
     ? (date) => {
         const parts = source.formatToParts(date);
-        const month = parts.find((p) => p.type === 'month')?.value ?? '';
         const day = Number(parts.find((p) => p.type === 'day')?.value);
-        return month + (Number.isInteger(day) ? (LUNAR_DAY_NAMES[day - 1] ?? '') : '');
+        return { month: parts.find((p) => p.type === 'month')?.value ?? '', day: Number.isInteger(day) ? day : null };
       }
-    : (date) => `${date.getMonth() + 1} 月 ${date.getDate()} 日`;
-  return (date) => {
+    : null;
+  const partsOf = (date: Date): LunarParts | null => {
     const lunar = table(date);
-    if (!lunar) return outsideTable(date);
-    return (lunar.leap ? LEAP_PREFIX : '') + LUNAR_MONTH_NAMES[lunar.month - 1] + LUNAR_DAY_NAMES[lunar.day - 1];
+    if (lunar) return { month: (lunar.leap ? LEAP_PREFIX : '') + LUNAR_MONTH_NAMES[lunar.month - 1], day: lunar.day };
+    return outsideTable?.(date) ?? null;
+  };
+  const dayName = (day: number | null) => (day === null ? '' : (LUNAR_DAY_NAMES[day - 1] ?? ''));
+  const gregorian = (date: Date) => `${date.getMonth() + 1} 月 ${date.getDate()} 日`;
+  return {
+    full(date) {
+      const parts = partsOf(date);
+      return parts ? parts.month + dayName(parts.day) : gregorian(date);
+    },
+    cell(date) {
+      const parts = partsOf(date);
+      if (!parts) return gregorian(date);
+      const name = dayName(parts.day);
+      return parts.day === 1 || name === '' ? parts.month || name : name;
+    },
   };
 }
 
-export const lunarLabel = makeLunarLabel(lunarDayOf, chineseCalendarSource());
+const lunarLabels = makeLunarLabel(lunarDayOf, chineseCalendarSource());
+export const lunarLabel = lunarLabels.full;
 
 export function longDateLabel(key: DateKey): string {
   const date = parseDateKey(key);
@@ -105,6 +132,6 @@ export function stripDays(startDate: DateKey, today: DateKey): DayCell[] {
     const date = parseDateKey(key);
     const distance = daysBetween(today, key);
     const week = distance === 0 ? '今天' : distance === 1 ? '明天' : WEEKDAY_NAMES[date.getDay()]!;
-    return { key, day: date.getDate(), week, lunar: lunarLabel(date) };
+    return { key, day: date.getDate(), week, lunar: lunarLabels.cell(date) };
   });
 }

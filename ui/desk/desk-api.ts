@@ -60,8 +60,9 @@ export async function getDayReservationList(query: DayQuery, options?: CallOptio
   return Array.isArray(list) ? list : [];
 }
 
-export const getTableCategories = (restaurantId: Id) =>
-  http.get<TableCategory[] | null>('/desktop/dining-tables/categories', { params: { restaurantId } });
+/** Not silent unless asked: a background retry need not repeat the failure's toast. */
+export const getTableCategories = (restaurantId: Id, { silent = false }: { silent?: boolean } = {}) =>
+  http.get<TableCategory[] | null>('/desktop/dining-tables/categories', { silent, params: { restaurantId } });
 
 export const getCategoriesWithTables = (query: ContextQuery, options?: CallOptions) =>
   silentGet<CategoryWithTables[] | null>('/desktop/dining-tables/categories-with-tables', query, options);

@@ -15,6 +15,7 @@ describe('permission to submit a booking', () => {
     ['a guest name of blanks', { guest: '   ' }, false],
     ['an emptied party size', { people: null }, false],
     ['a party size of 0', { people: 0 }, false],
+    ['a party size that is not a whole number', { people: 2.5 }, false],
     ['no table', { tables: [] }, false],
   ])('%s: %s', (_name, change, allowed) => {
     expect(canSubmitReservation({ ...ready, ...change })).toBe(allowed);

@@ -74,7 +74,8 @@ export const isMobileNumber = (phone: string) => /^1\d{10}$/.test(phone);
 
 /** All four must hold; the dialog says nothing about which one fails. */
 export function canSubmitReservation({ guest, phone, people, tables }: ReservationInput): boolean {
-  return guest.trim() !== '' && isMobileNumber(phone.trim()) && people !== null && people >= PARTY_MIN && tables.length > 0;
+  const wholeParty = people !== null && Number.isInteger(people) && people >= PARTY_MIN;
+  return guest.trim() !== '' && isMobileNumber(phone.trim()) && wholeParty && tables.length > 0;
 }
 
 /** A picker chip's second line. */

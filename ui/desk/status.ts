@@ -18,8 +18,3 @@ export const FREE_STATUS: StatusEntry = { status: 'free', statusText: '可预订
 export function knownStatus(code: unknown): StatusEntry | undefined {
   return code === 1 || code === 2 || code === 3 ? ReservationStatus[code] : undefined;
 }
-
-/** A table's state: a missing or unknown code leaves the table free. */
-export function tableStatus(code: unknown): StatusEntry {
-  return knownStatus(code) ?? FREE_STATUS;
-}

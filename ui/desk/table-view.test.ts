@@ -48,8 +48,11 @@ describe('table view record', () => {
     ],
     ['status 2', { id: 1, name: 'A01', reservations: { id: 5, status: 2 } }, { status: 'seated', statusText: '已到店' }],
     ['status 3', { id: 1, name: 'A01', reservations: { id: 5, status: 3 } }, { status: 'completed', statusText: '已完成' }],
-    ['status 4 is free', { id: 1, name: 'A01', reservations: { id: 5, status: 4 } }, { status: 'free', statusText: '可预订' }],
-    ['a reservation without status is free', { id: 1, name: 'A01', reservations: { id: 5 } }, { status: 'free', reservationId: 5 }],
+    ...[4, 9, undefined].map((status): [string, DiningTable, Partial<TableView>] => [
+      `a reservation of status ${status} leaves the table free, without its guest`,
+      { id: 1, name: 'A01', reservations: { ...booked.reservations!, status } },
+      { status: 'free', statusText: '可预订', people: 0, guest: '', time: '', waiter: '', phone: '', remark: '', reservationId: null },
+    ]),
     ['an empty own category name falls back to the section', { id: 1, name: 'A01', category: { id: 3, name: '' } }, { area: '大厅' }],
   ])('%s', (_name, table, expected) => {
     expect(toTableView(table, section)).toMatchObject(expected);

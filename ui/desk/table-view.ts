@@ -1,5 +1,5 @@
 // From the service's dining tables to the records the table components show.
-import { tableStatus } from './status';
+import { FREE_STATUS, knownStatus } from './status';
 import type { CategoryWithTables, DiningTable, TableCategory, TableView } from './types';
 
 /** A category's tables: `children` when present, else `tables`, else none. */
@@ -10,16 +10,18 @@ export function tablesOf(category: CategoryWithTables): DiningTable[] {
 
 /** One table, delivered under `section` (the category the service listed it under). */
 export function toTableView(table: DiningTable, section: Partial<TableCategory> | null): TableView {
-  const reservation = table.reservations ?? null;
-  const state = tableStatus(reservation?.status);
+  // A reservation of an unknown state (cancelled, say) does not hold the table:
+  // the card is free and shows none of its guest.
+  const state = knownStatus(table.reservations?.status);
+  const reservation = state ? table.reservations : null;
   return {
     id: table.id,
     code: table.name,
     capacity: table.capacity ?? null,
     area: table.category?.name || section?.name || '',
     categoryId: section?.id ?? table.category?.id ?? null,
-    status: state.status,
-    statusText: state.statusText,
+    status: (state ?? FREE_STATUS).status,
+    statusText: (state ?? FREE_STATUS).statusText,
     people: reservation?.partySize ?? 0,
     guest: reservation?.customerName ?? '',
     time: reservation?.reservationTime ?? '',

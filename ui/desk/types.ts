@@ -121,6 +121,8 @@ export interface TableSection {
   id: Id;
   name: string;
   tables: TableView[];
+  /** The tables could not be loaded: `tables` is empty because nothing is known, not because there are none. */
+  failed?: boolean;
 }
 
 export type LayoutMode = 'all' | 'category';

@@ -62,6 +62,7 @@ describe('booking tables', () => {
     await open('V01');
     expect(chosenCodes()).toEqual(chosen);
     expect(option('V01').isReserved).toBe(taken.length > 0);
+    expect(tables.taken.value).toEqual(taken); // a taken preset is named, not dropped silently
     // The preset is used once: a later load does not choose it again.
     tables.toggle(option('A01'));
     service.routes[TREE] = () => tree();
@@ -96,6 +97,9 @@ describe('booking tables', () => {
     service.routes[TREE] = () => tree(['V01']);
     await tables.load();
     expect(chosenCodes()).toEqual(['A01']);
+    expect(tables.taken.value).toEqual(['V01']);
+    tables.toggle(option('A02'));
+    expect(tables.taken.value).toEqual([]);
   });
 
   it('a table no longer offered leaves the choice', async () => {
@@ -104,6 +108,7 @@ describe('booking tables', () => {
     service.routes[TREE] = () => [tree()[0]!];
     await tables.load();
     expect(chosenCodes()).toEqual([]);
+    expect(tables.taken.value).toEqual([]);
   });
 
   it('a newer load cancels the older request, whose answer never shows', async () => {

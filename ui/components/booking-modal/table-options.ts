@@ -26,6 +26,8 @@ export interface TableOptions {
   chosen: ShallowRef<TableOption[]>;
   activeCategoryId: Ref<Id | null>;
   loading: Ref<boolean>;
+  /** Codes of the chosen or preset tables that a load found taken and dropped. */
+  taken: ShallowRef<string[]>;
   /** A fresh start: nothing chosen or loaded, a table to choose once loaded. */
   reset(options: { presetCode: string; activeCategoryId: Id | null }): void;
   load(): Promise<void>;
@@ -34,24 +36,32 @@ export interface TableOptions {
   abort(): void;
 }
 
+const isTaken = (categories: PickerCategory[], id: Id) =>
+  categories.some((c) => c.tables.some((t) => t.id === id && t.isReserved));
+
 export function createTableOptions(inputs: TableOptionsInputs): TableOptions {
   const categories = shallowRef<PickerCategory[]>([]);
   const chosen = shallowRef<TableOption[]>([]);
   const activeCategoryId = ref<Id | null>(null);
   const loading = ref(false);
+  const taken = shallowRef<string[]>([]);
   let presetCode = '';
   const runner = createLatestRunner();
 
   function reset(options: { presetCode: string; activeCategoryId: Id | null }): void {
     chosen.value = [];
     categories.value = [];
+    taken.value = [];
     presetCode = options.presetCode;
     activeCategoryId.value = options.activeCategoryId;
   }
 
   function settle(loaded: PickerCategory[]): void {
     categories.value = loaded;
-    chosen.value = stillChoosable(chosen.value, loaded);
+    const kept = stillChoosable(chosen.value, loaded);
+    // A table taken meanwhile leaves the choice, and the dialog says so.
+    const droppedTaken = chosen.value.filter((t) => !kept.includes(t) && isTaken(loaded, t.id)).map((t) => t.code);
+    chosen.value = kept;
     if (!loaded.some((category) => category.id === activeCategoryId.value)) {
       const wanted = inputs.activeCategoryName();
       activeCategoryId.value = (loaded.find((category) => category.name === wanted) ?? loaded[0])?.id ?? null;
@@ -59,8 +69,10 @@ export function createTableOptions(inputs: TableOptionsInputs): TableOptions {
     if (presetCode) {
       const preset = findFreeTable(loaded, presetCode);
       if (preset) chosen.value = [preset];
+      else if (loaded.some((c) => c.tables.some((t) => t.code === presetCode))) droppedTaken.push(presetCode);
       presetCode = '';
     }
+    taken.value = droppedTaken;
   }
 
   async function load(): Promise<void> {
@@ -90,10 +102,12 @@ export function createTableOptions(inputs: TableOptionsInputs): TableOptions {
     chosen,
     activeCategoryId,
     loading,
+    taken,
     reset,
     load,
     toggle: (table) => {
       chosen.value = toggleChoice(chosen.value, table);
+      taken.value = [];
     },
     abort: () => runner.abort(),
   };

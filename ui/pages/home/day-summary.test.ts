@@ -112,6 +112,35 @@ describe('summary caches', () => {
     expect(summary.dailyReservations.value.map((r) => r.id)).toEqual(['2025-03-08']);
   });
 
+  it('while a new date loads, nothing of the previous date is shown and the reservations read as loading', async () => {
+    await start();
+    expect(summary.dailyLoading.value).toBe(false);
+    service.routes[STATS] = () => HOLD;
+    service.routes[DAILY] = () => HOLD;
+    date.value = '2025-03-09';
+    await flushPromises();
+    expect(counts()).toEqual(['-', '-', '-']);
+    expect(summary.dailyReservations.value).toEqual([]);
+    expect(summary.dailyLoading.value).toBe(true);
+
+    const [stats, daily] = service.calls.slice(-2);
+    stats!.respond({ reservedCount: 7 });
+    daily!.respond({ list: [{ id: 'ninth', status: 1 }] });
+    await flushPromises();
+    expect(counts()[0]).toBe(7);
+    expect(summary.dailyReservations.value.map((r) => r.id)).toEqual(['ninth']);
+    expect(summary.dailyLoading.value).toBe(false);
+  });
+
+  it('a forced reload of the shown date keeps its figures while it runs', async () => {
+    await start();
+    service.routes[DAILY] = () => HOLD;
+    void summary.loadDailyReservations({ force: true });
+    await flushPromises();
+    expect(summary.dailyReservations.value.map((r) => r.id)).toEqual(['2025-03-08']);
+    expect(summary.dailyLoading.value).toBe(false);
+  });
+
   it('a new load cancels the older request of the same kind', async () => {
     await start();
     service.routes[STATS] = () => HOLD;

@@ -1,6 +1,6 @@
 // The active date's statistics and reservations, cached per restaurant and date,
 // and what the statistic cards and the timeline show of them.
-import { computed, shallowRef, watch, type ComputedRef, type Ref } from 'vue';
+import { computed, ref, shallowRef, watch, type ComputedRef, type Ref } from 'vue';
 import { useCurrentRestaurantId } from './current-restaurant';
 import { getDayReservationList, getTableStatistics, type CallOptions, type DayQuery } from '../../desk/desk-api';
 import { createLatestRunner } from '../../desk/latest-runner';
@@ -18,6 +18,8 @@ export interface DaySummary {
   STATS: ComputedRef<StatCard[]>;
   TIMELINE: ComputedRef<TimelineItem[]>;
   dailyReservations: Ref<Reservation[]>;
+  /** The active date's reservations are being loaded and none of that date are shown yet. */
+  dailyLoading: Ref<boolean>;
   loadStats(options?: LoadOptions): Promise<void>;
   loadDailyReservations(options?: LoadOptions): Promise<void>;
   /** Cancels both loads' requests; the page is going away. */
@@ -54,7 +56,9 @@ export function timelineItem(reservation: Reservation): TimelineItem {
 
 /**
  * One cached, latest-only load: a fresh cache entry is served at once, else the
- * service is asked; a failure falls back to the entry of any age.
+ * service is asked; a failure falls back to the entry of any age. The target
+ * only ever holds the current restaurant and date's value: while that is
+ * loading it holds the entry of any age, or `empty` with `loading` set.
  */
 function cachedLoad<T>(
   target: Ref<T>,
@@ -65,32 +69,50 @@ function cachedLoad<T>(
   const cache = new Map<string, { at: number; value: T }>();
   const runner = createLatestRunner();
   const textOf = (k: { restaurantId: Id | null; date: DateKey }) => `${k.restaurantId}|${k.date}`;
+  const loading = ref(false);
+  // Whose value the target holds: '' for none.
+  let shownKey = '';
+  const show = (k: string, value: T) => {
+    target.value = value;
+    shownKey = k;
+  };
 
   const load = async ({ force = false }: LoadOptions = {}): Promise<void> => {
     const { restaurantId, date } = key();
     if (restaurantId === null) {
       runner.abort();
-      target.value = empty;
+      show('', empty);
+      loading.value = false;
       return;
     }
     const cacheKey = textOf({ restaurantId, date });
     const entry = cache.get(cacheKey);
     if (!force && entry && Date.now() - entry.at < SUMMARY_CACHE_MS) {
       runner.abort(); // an older request must not overwrite what is served now
-      target.value = entry.value;
+      show(cacheKey, entry.value);
+      loading.value = false;
       return;
     }
+    // Another date's or restaurant's value must not stand under this one's title.
+    if (shownKey !== cacheKey) {
+      if (entry) show(cacheKey, entry.value);
+      else show('', empty);
+    }
+    loading.value = shownKey !== cacheKey;
     const stillCurrent = () => textOf(key()) === cacheKey;
     try {
       const result = await runner.run((signal) => fetch({ restaurantId, date }, { signal }));
       if (result.stale) return;
       cache.set(cacheKey, { at: Date.now(), value: result.data });
-      if (stillCurrent()) target.value = result.data;
+      if (stillCurrent()) show(cacheKey, result.data);
     } catch {
-      if (stillCurrent()) target.value = cache.get(cacheKey)?.value ?? empty;
+      if (!stillCurrent()) return;
+      const fallback = cache.get(cacheKey);
+      if (fallback) show(cacheKey, fallback.value);
     }
+    if (stillCurrent()) loading.value = false;
   };
-  return { load, abort: runner.abort };
+  return { load, loading, abort: runner.abort };
 }
 
 export function createDaySummary({ activeDate }: { activeDate: Ref<DateKey> }): DaySummary {
@@ -120,6 +142,7 @@ export function createDaySummary({ activeDate }: { activeDate: Ref<DateKey> }): 
     STATS: computed(() => statCards(statistics.value)),
     TIMELINE: computed(() => dailyReservations.value.map(timelineItem)),
     dailyReservations,
+    dailyLoading: reservations.loading,
     loadStats: stats.load,
     loadDailyReservations: reservations.load,
     abort: () => {

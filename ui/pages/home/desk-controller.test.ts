@@ -123,13 +123,20 @@ describe('selecting a table', () => {
     ['A01', 'booking', { initialTable: 'A01', area: '大厅', dateEditable: false, mealEditable: false, fromTable: true }],
     ['A02', 'detail', null],
     ['A03', 'detail', null],
-    ['A04', 'detail', null],
-  ])('%s opens the %s', (code, opened, setup) => {
+    ['A04 (completed)', 'booking', { initialTable: 'A04', area: '大厅', dateEditable: false, mealEditable: false, fromTable: true }],
+  ])('%s opens the %s', (name, opened, setup) => {
+    const code = name.slice(0, 3);
     desk.selectTable(table(code));
     expect(desk.showBooking.value).toBe(opened === 'booking');
     expect(desk.showDetail.value).toBe(opened === 'detail');
     if (setup) expect({ ...desk.bookingDialog }).toEqual(setup);
     else expect(desk.selectedTable.value?.code).toBe(code);
+  });
+
+  it('a completed table\'s finished reservation opens in the detail dialog', () => {
+    desk.openDetail(table('A04'));
+    expect(desk.showDetail.value).toBe(true);
+    expect(desk.selectedTable.value?.reservationId).toBe(9004);
   });
 
   it('the header\'s booking starts editable in the selected area', () => {
@@ -185,13 +192,19 @@ describe('creating a reservation', () => {
     expect(service.callsTo(CREATE)).toHaveLength(1);
   });
 
-  it('a failed create keeps the dialog open and clears the busy flag', async () => {
-    service.routes[CREATE] = (call) => call.fail(409);
+  it.each([
+    ['a failed create', 500, 0, []],
+    ['a create refused because a table was taken (409) also reloads the picker and the tables', 409, 1, [SNAPSHOT]],
+  ])('%s keeps the dialog open and clears the busy flag', async (_name, status, tablesTaken, reloads) => {
+    service.routes[CREATE] = (call) => call.fail(status);
     desk.openBookingFromHeader();
     await desk.submitReservation(request());
+    await flushPromises();
     expect(desk.showBooking.value).toBe(true);
     expect(desk.creating.value).toBe(false);
     expect(dialog.success).not.toHaveBeenCalled();
+    expect(desk.tablesTaken.value).toBe(tablesTaken);
+    expect(routesCalled().slice(1)).toEqual(reloads);
   });
 
   it.each([
@@ -285,14 +298,20 @@ describe('status actions', () => {
     expect(service.calls).toEqual([]);
   });
 
-  it('a failed call keeps the detail dialog open', async () => {
-    service.routes['PUT /desktop/reservations/9002/check-in'] = (call) => call.fail(409);
+  it.each([
+    ['a failed call keeps the detail dialog open', 500, true, []],
+    ['a refusal because the reservation changed (409) closes it and reloads the table\'s area', 409, false, [LIST, STATS, DAILY]],
+  ])('%s', async (_name, status, open, reloads) => {
+    service.routes['PUT /desktop/reservations/9002/check-in'] = (call) => call.fail(status);
     desk.selectTable(table('A02'));
+    desk.showDetail.value = true;
     desk.confirmStatusAction('arrive', 102);
     await lastDialog('warning').onConfirm!();
-    expect(desk.showDetail.value).toBe(true);
+    await flushPromises();
+    expect(desk.showDetail.value).toBe(open);
     expect(desk.saving.value).toBe(false);
     expect(toast.success).not.toHaveBeenCalled();
+    expect(routesCalled().slice(1)).toEqual(reloads);
   });
 
   it('an unknown table without a selected one asks nothing', () => {

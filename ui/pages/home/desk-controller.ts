@@ -88,6 +88,7 @@ export function createDeskController({ appSwitching, switchLayout }: DeskLayouts
     openBookingFromHeader: () => dialogs.openBookingFromHeader(board.area.value),
     creating: actions.creating,
     saving: actions.saving,
+    tablesTaken: actions.tablesTaken,
     submitReservation: actions.submitReservation,
     saveEdit: actions.saveEdit,
     confirmStatusAction: actions.confirmStatusAction,

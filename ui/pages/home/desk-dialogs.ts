@@ -32,14 +32,21 @@ export function createDeskDialogs() {
     showBooking.value = true;
   }
 
-  /** A free table opens the booking dialog for it; any other opens its detail. */
+  function openDetail(table: TableView): void {
+    selectedTable.value = table;
+    showDetail.value = true;
+  }
+
+  /**
+   * A free table opens the booking dialog for it, and so does a completed one
+   * (its meal is over, the table is free again); any other opens its detail.
+   */
   function selectTable(table: TableView): void {
-    if (table.status === 'free') {
+    if (table.status === 'free' || table.status === 'completed') {
       openBooking({ initialTable: table.code, area: table.area, dateEditable: false, mealEditable: false, fromTable: true });
       return;
     }
-    selectedTable.value = table;
-    showDetail.value = true;
+    openDetail(table);
   }
 
   /** The header's "新增预订": date and meal period editable, in the category the filter shows. */
@@ -58,6 +65,8 @@ export function createDeskDialogs() {
     selectedTable,
     bookingDialog,
     selectTable,
+    /** A card's "查看详情": its reservation, whatever its state. */
+    openDetail,
     openBookingFromHeader,
     openProfile: () => {
       showProfile.value = true;

@@ -2,7 +2,9 @@
 // category: a snapshot fills every category, a list call refreshes one. A
 // request for the same context or category joins the one under way; only the
 // newest answer of each kind counts, and only while its context is current.
-import { shallowRef, type ComputedRef } from 'vue';
+// A category whose tables could not be loaded is marked failed until a load
+// fills it, so that it never passes for a category without tables.
+import { ref, shallowRef, type ComputedRef } from 'vue';
 import { getCategoriesWithTables, getTableList, type ContextQuery } from '../../desk/desk-api';
 import { createLatestRunner, type LatestRunner } from '../../desk/latest-runner';
 import { tablesOf, toTableView } from '../../desk/table-view';
@@ -24,6 +26,10 @@ export function createLoadedTables(context: LoadedTablesContext) {
   // The context these tables belong to, and the one whose snapshot filled them.
   let scopeKey = '';
   let snapshotKey = '';
+  // The newest snapshot of this context failed; categories it did not fill have no known tables.
+  const snapshotFailed = ref(false);
+  // Categories whose newest list call failed.
+  const failedLists = shallowRef(new Set<Id>());
 
   let inFlightSnapshot: { key: string; request: Promise<void> } | null = null;
   const inFlightCategories = new Map<string, Promise<void>>();
@@ -37,6 +43,16 @@ export function createLoadedTables(context: LoadedTablesContext) {
     loadedAt.clear();
     scopeKey = '';
     snapshotKey = '';
+    snapshotFailed.value = false;
+    failedLists.value = new Set();
+  }
+
+  function markListFailed(categoryId: Id, failed: boolean): void {
+    if (failedLists.value.has(categoryId) === failed) return;
+    const next = new Set(failedLists.value);
+    if (failed) next.add(categoryId);
+    else next.delete(categoryId);
+    failedLists.value = next;
   }
 
   /** Tables of another context are dropped before anything of this one is loaded. */
@@ -80,9 +96,13 @@ export function createLoadedTables(context: LoadedTablesContext) {
         }
         byCategory.value = next;
         snapshotKey = key;
+        snapshotFailed.value = false;
+        failedLists.value = new Set();
       },
       () => {
-        if (context.key.value === key) snapshotKey = '';
+        if (context.key.value !== key) return;
+        snapshotKey = '';
+        snapshotFailed.value = true;
       },
     );
     const entry = { key, request };
@@ -106,9 +126,12 @@ export function createLoadedTables(context: LoadedTablesContext) {
         (result) => {
           if (result.stale || context.key.value !== contextKey) return;
           fill(category.id, (Array.isArray(result.data) ? result.data : []).map((t) => toTableView(t, category)));
+          markListFailed(category.id, false);
         },
         () => {
-          if (context.key.value === contextKey) fill(category.id, []);
+          if (context.key.value !== contextKey) return;
+          forget(category.id);
+          markListFailed(category.id, true);
         },
       )
       .finally(() => {
@@ -125,6 +148,9 @@ export function createLoadedTables(context: LoadedTablesContext) {
     forget,
     /** Whether the snapshot of this context has filled the tables. */
     hasSnapshot: (key: string) => snapshotKey === key,
+    /** Nothing is known of the category's tables because their load failed. */
+    failedIn: (categoryId: Id) =>
+      !byCategory.value.has(categoryId) && (snapshotFailed.value || failedLists.value.has(categoryId)),
     loadSnapshot,
     loadCategory,
   };

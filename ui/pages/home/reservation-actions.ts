@@ -1,7 +1,10 @@
 // What the desk does to reservations: create one from the booking dialog, save
 // the detail dialog's edit, and cancel, check in or complete one after asking.
-// Each call is guarded by its busy flag; a failure leaves the dialog open.
+// Each call is guarded by its busy flag; a failure leaves the dialog open,
+// unless the service refused because the reservation or the tables changed
+// meanwhile: then what shows that state is loaded again.
 import { ref, type ComputedRef, type Ref } from 'vue';
+import { ApiError } from '../../core/api-error';
 import { dialog, toast } from '../../core/feedback';
 import { hasId } from '../../core/ids';
 import {
@@ -57,13 +60,16 @@ const STATUS_ACTIONS: Record<
   },
 };
 
-/** False when the call failed; the client has already shown why. */
-async function succeeded(call: Promise<unknown>): Promise<boolean> {
+type Outcome = 'done' | 'failed' | 'changed';
+
+/** How the call ended; the client has already shown why it failed. */
+async function outcomeOf(call: Promise<unknown>): Promise<Outcome> {
   try {
     await call;
-    return true;
-  } catch {
-    return false;
+    return 'done';
+  } catch (error) {
+    // A conflict: the reservation or a table is no longer in the state the desk shows.
+    return error instanceof ApiError && error.status === 409 ? 'changed' : 'failed';
   }
 }
 
@@ -78,6 +84,8 @@ export interface ReservationActionsInputs {
 export function createReservationActions({ restaurantId, activeDate, activeMealId, board, dialogs }: ReservationActionsInputs) {
   const creating = ref(false);
   const saving = ref(false);
+  /** Counts the bookings refused because a table was taken meanwhile: the booking dialog reloads its tables on each. */
+  const tablesTaken = ref(0);
 
   function findTable(id: Id): TableView | null {
     return board.allTables.value.find((t) => t.id === id) ?? dialogs.selectedTable.value;
@@ -112,7 +120,12 @@ export function createReservationActions({ restaurantId, activeDate, activeMealI
     }
     creating.value = true;
     try {
-      if (!(await succeeded(createReservation(createBody(restaurant, mealPeriodId, tableIds, request))))) return;
+      const outcome = await outcomeOf(createReservation(createBody(restaurant, mealPeriodId, tableIds, request)));
+      if (outcome === 'changed') {
+        tablesTaken.value++;
+        void board.ensureTables({ forceSnapshot: true, silent: true });
+      }
+      if (outcome !== 'done') return;
       dialogs.showBooking.value = false;
       await board.refreshTables();
       const summaryText = `${request.dateKey} ${request.meal} · ${request.tableCodes.join('、')} · ${request.guest} · ${request.time}`;
@@ -147,11 +160,19 @@ export function createReservationActions({ restaurantId, activeDate, activeMealI
     }
   }
 
+  /** The card's reservation changed elsewhere: what the dialog shows is gone, its area is loaded again. */
+  async function showChanged(table: TableView): Promise<void> {
+    dialogs.showDetail.value = false;
+    await board.refreshTables(table.categoryId);
+  }
+
   async function saveEdit(edit: ReservationEdit): Promise<void> {
     const table = findTable(edit.id);
     if (!table) return;
     await onReservation(table, async (reservationId) => {
-      if (!(await succeeded(updateReservation(reservationId, updateBody(edit))))) return;
+      const outcome = await outcomeOf(updateReservation(reservationId, updateBody(edit)));
+      if (outcome === 'changed') await showChanged(table);
+      if (outcome !== 'done') return;
       toast.success(`${table.code} 预订信息已更新`);
       await board.refreshTables(table.categoryId);
       dialogs.showDetail.value = false;
@@ -161,7 +182,9 @@ export function createReservationActions({ restaurantId, activeDate, activeMealI
   function runStatusAction(action: StatusAction, table: TableView): Promise<void> {
     return onReservation(table, async (reservationId) => {
       const entry = STATUS_ACTIONS[action];
-      if (!(await succeeded(entry.call(reservationId)))) return;
+      const outcome = await outcomeOf(entry.call(reservationId));
+      if (outcome === 'changed') await showChanged(table);
+      if (outcome !== 'done') return;
       dialogs.showDetail.value = false;
       toast.success(entry.done(table.code));
       await board.refreshTables(table.categoryId);
@@ -183,5 +206,5 @@ export function createReservationActions({ restaurantId, activeDate, activeMealI
     });
   }
 
-  return { creating, saving, submitReservation, saveEdit, confirmStatusAction };
+  return { creating, saving, tablesTaken, submitReservation, saveEdit, confirmStatusAction };
 }

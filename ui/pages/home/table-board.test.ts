@@ -2,6 +2,7 @@ import { flushPromises } from '@vue/test-utils';
 import { createPinia, setActivePinia } from 'pinia';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { effectScope, nextTick, ref, type EffectScope } from 'vue';
+import { toast } from '../../core/feedback';
 import { useUserStore } from '../../core/user-store';
 import { HOLD, installFakeDeskService, type DeskCall, type FakeDeskService } from '../../testing/fake-desk-service';
 import { CATEGORY_REUSE_MS } from './loaded-tables';
@@ -192,17 +193,22 @@ describe('answers that are no longer wanted', () => {
     expect(board.loadingTables.value).toBe(false);
   });
 
-  it('a failed snapshot after a context change shows no tables of the old context, and the next call retries', async () => {
+  it('a failed snapshot after a context change shows no tables of the old context but failed areas, until a load succeeds', async () => {
     await start();
     service.routes[SNAPSHOT] = (call) => call.fail(500);
     date.value = '2025-03-09';
     await flushPromises();
     expect(codes()).toEqual([[], []]);
+    expect(board.sections.value.map((s) => s.failed)).toEqual([true, true]);
     expect(board.loadingTables.value).toBe(false);
 
+    await board.ensureTables({ forceSnapshot: true, silent: true }); // a focus refresh that fails again
+    expect(board.sections.value.map((s) => s.failed)).toEqual([true, true]);
+
     service.routes[SNAPSHOT] = (call) => snapshotOf(call);
-    await board.ensureTables();
+    await board.retry();
     expect(codes()[0]).toEqual(['2025-03-09/1/1', '2025-03-09/1/2']);
+    expect(board.sections.value.map((s) => s.failed)).toEqual([false, false]);
   });
 
   it('keeps the categories of the current restaurant when an older store\'s answer arrives last', async () => {
@@ -220,11 +226,54 @@ describe('answers that are no longer wanted', () => {
     expect(board.tableCategories.value).toEqual([HALL]);
   });
 
-  it('a failed categories call leaves no areas', async () => {
-    service.routes[CATEGORIES] = (call) => call.fail(500);
+  it('a failed categories call is a failure, asked again with every load of the tables until it succeeds', async () => {
+    service.routes[CATEGORIES] = (call) => call.fail(502);
     await start();
     expect(board.tableCategories.value).toEqual([]);
     expect(board.sections.value).toEqual([]);
+    expect(board.categoriesFailed.value).toBe(true);
+
+    date.value = '2025-03-09';
+    await flushPromises();
+    expect(service.callsTo(CATEGORIES)).toHaveLength(2);
+    expect(board.categoriesFailed.value).toBe(true);
+
+    service.routes[CATEGORIES] = () => [HALL, ROOMS];
+    await board.ensureTables({ forceSnapshot: true, silent: true }); // the focus refresh
+    expect(service.callsTo(CATEGORIES)).toHaveLength(3);
+    expect(board.categoriesFailed.value).toBe(false);
+    expect(codes()[0]).toEqual(['2025-03-09/1/1', '2025-03-09/1/2']);
+
+    date.value = '2025-03-10';
+    await flushPromises();
+    expect(service.callsTo(CATEGORIES)).toHaveLength(3); // loaded once, not asked again
+  });
+
+  it('a failed categories call shows its toast on a load the user sees, not on a background retry', async () => {
+    service.routes[CATEGORIES] = (call) => call.fail(502);
+    vi.mocked(toast.error).mockClear();
+    await start();
+    expect(toast.error).toHaveBeenCalledTimes(1);
+    await board.ensureTables({ forceSnapshot: true, silent: true });
+    expect(toast.error).toHaveBeenCalledTimes(1);
+    await board.retry();
+    expect(service.callsTo(CATEGORIES)).toHaveLength(3);
+    expect(toast.error).toHaveBeenCalledTimes(2);
+  });
+
+  it('switching restaurants in "category" mode never sends one restaurant\'s category with the other\'s id', async () => {
+    await startInCategoryMode();
+    service.routes[CATEGORIES] = () => HOLD;
+    service.routes[SNAPSHOT] = (call) => snapshotOf(call, []);
+    useUserStore().setRestaurants(STORES, 15);
+    await flushPromises();
+    expect(board.sections.value).toEqual([]); // the old restaurant's areas are gone at once
+    expect(requestLog(service)).toEqual(['snapshot 15|2025-03-08|3']);
+
+    service.callsTo(CATEGORIES).at(-1)!.respond([{ id: 7, name: '湖景' }]);
+    await flushPromises();
+    expect(requestLog(service)).toEqual(['snapshot 15|2025-03-08|3', 'list 15|2025-03-08|3 #7']);
+    expect(codes()).toEqual([['2025-03-08/7/9']]);
   });
 });
 
@@ -272,11 +321,16 @@ describe('refreshTables', () => {
     expect(onRefreshSide).toHaveBeenCalledTimes(1);
   });
 
-  it('a failed area list leaves the area empty', async () => {
+  it('a failed area list marks that area failed, not empty, until its list arrives', async () => {
     await start();
     service.routes[LIST] = (call) => call.fail(500);
     await board.refreshTables(1);
     expect(codes()[0]).toEqual([]);
+    expect(board.sections.value.map((s) => s.failed)).toEqual([true, false]);
+
+    service.routes[LIST] = (call) => [tableOf(call, 1, 9)];
+    await board.refreshTables(1);
+    expect(board.sections.value.map((s) => s.failed)).toEqual([false, false]);
   });
 
   it('without an id takes a forced snapshot even while one for the context is in flight', async () => {

@@ -23,7 +23,9 @@ export interface TableBoardInputs {
 }
 
 export interface TableBoard {
-  tableCategories: Ref<TableCategory[]>;
+  tableCategories: ComputedRef<TableCategory[]>;
+  /** The categories could not be loaded: the board knows no areas, which is not the same as having none. */
+  categoriesFailed: Ref<boolean>;
   areaOptions: ComputedRef<string[]>;
   area: Ref<string>;
   layoutMode: Ref<LayoutMode>;
@@ -33,11 +35,14 @@ export interface TableBoard {
   loadingTables: Ref<boolean>;
   ensureTables(options?: EnsureOptions): Promise<void>;
   refreshTables(categoryId?: Id | null): Promise<void>;
+  /** Loads again whatever failed: the categories, the snapshot, the shown area. */
+  retry(): Promise<void>;
 }
 
 export function createTableBoard({ activeDate, activeMealId, onRefreshSide }: TableBoardInputs): TableBoard {
   const restaurantId = useCurrentRestaurantId();
-  const tableCategories = createTableCategories(restaurantId);
+  const categories = createTableCategories(restaurantId);
+  const tableCategories = categories.list;
   const area = ref('');
   const layoutMode = ref<LayoutMode>('all');
   const loadingTables = ref(false);
@@ -59,6 +64,7 @@ export function createTableBoard({ activeDate, activeMealId, onRefreshSide }: Ta
     id: c.id,
     name: c.name,
     tables: tables.byCategory.value.get(c.id) ?? [],
+    failed: tables.failedIn(c.id),
   });
   const sections = computed<TableSection[]>(() => {
     if (layoutMode.value === 'all') return tableCategories.value.map(sectionOf);
@@ -75,12 +81,15 @@ export function createTableBoard({ activeDate, activeMealId, onRefreshSide }: Ta
     }
     const key = contextKey.value;
     tables.enter(key);
+    // Categories that failed are asked for again with every load of the tables.
+    const categoriesReady = categories.ensure({ silent });
     const needSnapshot = forceSnapshot || !tables.hasSnapshot(key);
-    if (!needSnapshot && layoutMode.value === 'all') return;
+    if (!needSnapshot && layoutMode.value === 'all') return categoriesReady;
     if (!silent) loadingTables.value = true;
     const result = await runner.run(async () => {
-      if (needSnapshot) await tables.loadSnapshot(forceSnapshot);
+      await Promise.all([needSnapshot ? tables.loadSnapshot(forceSnapshot) : null, categoriesReady]);
       if (layoutMode.value !== 'category') return;
+      // The category and the list query are read together, both of the current restaurant.
       const category = tableCategories.value.find((c) => c.id === activeCategoryId.value);
       if (category) await tables.loadCategory(category, forceCategory);
     });
@@ -102,6 +111,10 @@ export function createTableBoard({ activeDate, activeMealId, onRefreshSide }: Ta
     onRefreshSide();
   }
 
+  function retry(): Promise<void> {
+    return ensureTables({ forceSnapshot: layoutMode.value === 'all' });
+  }
+
   watch([restaurantId, activeMealId, activeDate], () => void ensureTables());
   watch(layoutMode, (mode) => {
     if (mode === 'all') void ensureTables({ forceSnapshot: true });
@@ -114,6 +127,7 @@ export function createTableBoard({ activeDate, activeMealId, onRefreshSide }: Ta
 
   return {
     tableCategories,
+    categoriesFailed: categories.failed,
     areaOptions,
     area,
     layoutMode,
@@ -123,5 +137,6 @@ export function createTableBoard({ activeDate, activeMealId, onRefreshSide }: Ta
     loadingTables,
     ensureTables,
     refreshTables,
+    retry,
   };
 }
