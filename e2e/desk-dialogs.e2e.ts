@@ -337,7 +337,7 @@ describe('table detail', () => {
     await page.keyboard.press('Escape');
     await dialogs.booking.waitFor({ state: 'hidden' });
 
-    await desk.card('A02').locator('button.more').click();
+    await desk.detailButton('A02').click();
     await dialogs.detail.waitFor();
     expect(await dialogs.detail.locator('.td-actions button').count()).toBe(0);
     expect(await dialogs.booking.isVisible()).toBe(false);
@@ -424,7 +424,7 @@ describe('looks at 1200 x 800', () => {
   it('detail: booked in view and edit, seated, completed', async () => {
     for (const code of ['A01', 'A02', 'A03']) {
       // A completed table's card books it; its finished reservation opens from "查看详情".
-      await (code === 'A03' ? desk.card(code).locator('button.more') : desk.card(code)).click();
+      await (code === 'A03' ? desk.detailButton(code) : desk.card(code)).click();
       await shot(`detail-${code}`);
       expect((await dialogs.detail.boundingBox())!.width).toBe(340);
       if (code === 'A01') {

@@ -170,7 +170,7 @@ describe('a reservation of an unknown status', () => {
     await desk.signIn();
     const card = desk.card('A01');
     expect(await card.getAttribute('class')).toContain('is-free');
-    expect(await card.locator('.badge').innerText()).toBe('可预订');
+    await expect.poll(() => card.locator('.badge').innerText()).toBe('可预订');
     expect(await card.locator('.guest').count()).toBe(0);
     expect(await card.locator('.phone').innerText()).toBe('点击立即预订');
   });

@@ -77,9 +77,9 @@ describe('desk after sign-in', () => {
       }),
     );
     expect(looks).toEqual([
-      { card: 'rgb(255, 255, 255)', stripe: 'rgba(0, 0, 0, 0)', badge: 'rgb(34, 160, 107) on rgb(234, 249, 239)' },
-      { card: 'rgb(255, 251, 230)', stripe: 'rgb(255, 176, 32)', badge: 'rgb(255, 255, 255) on rgb(250, 173, 20)' },
-      { card: 'rgb(255, 241, 240)', stripe: 'rgb(255, 77, 79)', badge: 'rgb(255, 255, 255) on rgb(255, 77, 79)' },
+      { card: 'rgb(255, 255, 255)', stripe: 'rgba(0, 0, 0, 0)', badge: 'rgb(27, 126, 84) on rgb(234, 249, 239)' },
+      { card: 'rgb(255, 251, 230)', stripe: 'rgb(255, 176, 32)', badge: 'rgb(86, 58, 2) on rgb(250, 173, 20)' },
+      { card: 'rgb(255, 241, 240)', stripe: 'rgb(255, 77, 79)', badge: 'rgb(255, 255, 255) on rgb(200, 40, 46)' },
       { card: 'rgb(255, 255, 255)', stripe: 'rgba(0, 0, 0, 0)', badge: 'rgb(26, 26, 26) on rgba(0, 0, 0, 0)' },
     ]);
   });

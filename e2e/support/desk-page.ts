@@ -20,6 +20,9 @@ export interface DeskCard {
 
 export const deskPage = (page: Page) => ({
   card: (code: string) => page.locator('.table-card', { has: page.locator('.code', { hasText: new RegExp(`^${code}$`) }) }),
+  /** A completed table's "查看详情", which lies beside its card. */
+  detailButton: (code: string) =>
+    page.locator('.table-slot', { has: page.locator('.code', { hasText: new RegExp(`^${code}$`) }) }).locator('button.more'),
   dayCell: (key: string) => page.locator(`.day-cell[data-key="${key}"]`),
   activeDay: () => page.locator('.day-cell.is-active').getAttribute('data-key'),
   total: () => page.locator('.legend-total').innerText(),

@@ -56,14 +56,15 @@ describe('TableCard', () => {
   it('a completed table shows its guest and the plain badge, and hands itself on when clicked', async () => {
     const table = view({ status: 'completed', statusText: '已完成' });
     const card = mount(TableCard, { props: { table } });
-    expect(card.classes()).toContain('is-completed');
+    expect(card.find('.table-card').classes()).toContain('is-completed');
     expect(card.find('.badge').text()).toBe('已完成');
     expect(card.find('.guest').text()).toBe('王先生');
-    await card.trigger('click');
+    // Nothing focusable inside the card's own button.
+    expect(card.find('.table-card').findAll('button, [tabindex]')).toHaveLength(0);
+    await card.find('.table-card').trigger('click');
     expect(card.emitted('select')).toEqual([[table]]);
     // Its finished reservation stays viewable, without booking it too.
     await card.find('button.more').trigger('click');
-    await card.find('button.more').trigger('keydown', { key: 'Enter' });
     expect(card.emitted('detail')).toEqual([[table]]);
     expect(card.emitted('select')).toHaveLength(1);
   });
