@@ -2,7 +2,7 @@ import type { Page } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
 import { deskControls } from './support/desk-controls';
 import { DIALOG_API, deskDialogs } from './support/desk-dialogs';
-import { deskPage } from './support/desk-page';
+import { deskPage, dateKey } from './support/desk-page';
 import { OUTPUT, useBrowserPerTest } from './support/lifecycle';
 import { service } from './support/service';
 
@@ -23,13 +23,6 @@ interface DailyRow {
   customerPhone?: string;
   notes?: string;
   diningTable: { name: string };
-}
-
-/** The local date `days` from today as the desk writes it. */
-function dateKey(days = 0): string {
-  const d = new Date();
-  d.setDate(d.getDate() + days);
-  return `${d.getFullYear()}-${String(d.getMonth() + 1).padStart(2, '0')}-${String(d.getDate()).padStart(2, '0')}`;
 }
 
 /** Calls the service as another terminal would, with the signed-in page's token. */

@@ -2,7 +2,7 @@
 // and a load as a load, never an empty or an earlier state passed off as true.
 import type { Page } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
-import { API_PATHS, deskPage, DESK_VIEWPORT } from './support/desk-page';
+import { API_PATHS, deskPage, DESK_VIEWPORT, dateKey } from './support/desk-page';
 import { useBrowserPerTest } from './support/lifecycle';
 import { loginPage, toastTexts } from './support/login-page';
 import { ACCOUNTS, service } from './support/service';
@@ -12,13 +12,6 @@ const CATEGORIES = '/api/v1/desktop/dining-tables/categories';
 
 let page: Page;
 let desk: ReturnType<typeof deskPage>;
-
-/** The local date `days` from today as the desk writes it. */
-function dateKey(days = 0): string {
-  const d = new Date();
-  d.setDate(d.getDate() + days);
-  return `${d.getFullYear()}-${String(d.getMonth() + 1).padStart(2, '0')}-${String(d.getDate()).padStart(2, '0')}`;
-}
 
 /** Signs in and waits for the desk, whatever its tables show. */
 async function signInToDesk(phone: string = ACCOUNTS.twoStores): Promise<void> {

@@ -1,18 +1,11 @@
 import type { Page } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
-import { API_PATHS, deskPage } from './support/desk-page';
+import { API_PATHS, deskPage, dateKey } from './support/desk-page';
 import { OUTPUT, useBrowserPerTest } from './support/lifecycle';
 import { service } from './support/service';
 
 let page: Page;
 let desk: ReturnType<typeof deskPage>;
-
-/** The local date `days` from today as the desk writes it. */
-function dateKey(days = 0): string {
-  const d = new Date();
-  d.setDate(d.getDate() + days);
-  return `${d.getFullYear()}-${String(d.getMonth() + 1).padStart(2, '0')}-${String(d.getDate()).padStart(2, '0')}`;
-}
 
 /** The service's own answer to a desk read, with the signed-in page's token. */
 async function serviceData<T>(path: string): Promise<T> {

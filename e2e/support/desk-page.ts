@@ -18,6 +18,13 @@ export interface DeskCard {
   badge: string;
 }
 
+/** The local date `days` from today as the desk writes it. */
+export function dateKey(days = 0): string {
+  const d = new Date();
+  d.setDate(d.getDate() + days);
+  return `${d.getFullYear()}-${String(d.getMonth() + 1).padStart(2, '0')}-${String(d.getDate()).padStart(2, '0')}`;
+}
+
 export const deskPage = (page: Page) => ({
   card: (code: string) => page.locator('.table-card', { has: page.locator('.code', { hasText: new RegExp(`^${code}$`) }) }),
   /** A completed table's "查看详情", which lies beside its card. */
