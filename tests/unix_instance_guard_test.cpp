@@ -150,7 +150,7 @@ TEST_F(Guard, ASocketOfAnotherUserEndsTheStartAtOnceAndSaysWhy) {
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     paths.endpoint.copy(address.sun_path, sizeof(address.sun_path) - 1);
-    if (bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0 ||
+    if (fd < 0 || bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0 ||
         chmod(paths.endpoint.c_str(), 0777) != 0 || listen(fd, 8) != 0) {
       _exit(3);
     }

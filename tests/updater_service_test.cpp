@@ -610,9 +610,7 @@ class UpdaterServiceTrickle : public ::testing::Test {
 TEST_F(UpdaterServiceTrickle, OnlyAGapLongerThanTheStallTimeEndsTheDownload) {
   using std::chrono::milliseconds;
   const std::vector<std::string> pieces = {
-      "\x7f"
-      "ELF",
-      " slow", " but", " steady", " 0.2.0"};
+      "\177ELF", " slow", " but", " steady", " 0.2.0"};
   struct Case {
     const char* name;
     milliseconds gap;

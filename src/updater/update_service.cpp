@@ -206,11 +206,10 @@ void UpdateService::downloadAndInstall(std::uint64_t rid, ProgressCallback onPro
   }
   startWorker([this, update = std::move(*update), onProgress = std::move(onProgress),
                done = std::move(done)](const std::stop_token& shutdown) {
-    std::stop_source cancel;
-    {
+    std::stop_source cancel = [this] {
       std::lock_guard lock(mutex_);
-      cancel = installStop_;
-    }
+      return installStop_;
+    }();
     // Shutting down cancels too, but then nobody is told.
     const std::stop_callback forward(shutdown, [cancel]() mutable { cancel.request_stop(); });
     InstallResult result = runInstall(update, onProgress, cancel.get_token());
