@@ -1,7 +1,7 @@
 import type { Page } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
 import { deskControls } from './support/desk-controls';
-import { API_PATHS, deskPage } from './support/desk-page';
+import { API_PATHS, dateKey, deskPage, keyOf } from './support/desk-page';
 import { OUTPUT, useBrowserPerTest } from './support/lifecycle';
 import { toastTexts } from './support/login-page';
 import { ACCOUNTS, service } from './support/service';
@@ -12,13 +12,14 @@ let page: Page;
 let desk: ReturnType<typeof deskPage>;
 let controls: ReturnType<typeof deskControls>;
 
-const keyOf = (d: Date) => `${d.getFullYear()}-${String(d.getMonth() + 1).padStart(2, '0')}-${String(d.getDate()).padStart(2, '0')}`;
-
-/** The local date `days` from today as the desk writes it. */
-function dateKey(days = 0): string {
-  const d = new Date();
-  d.setDate(d.getDate() + days);
-  return keyOf(d);
+/** The user menu, then its profile entry, by keyboard alone. */
+async function openProfileByKeyboard() {
+  await page.locator('.app-header .user').focus();
+  await page.keyboard.press('Enter');
+  await page.locator('.n-dropdown-option').first().waitFor();
+  await page.keyboard.press('ArrowDown');
+  await page.keyboard.press('Enter');
+  await page.locator('.profile-modal').waitFor();
 }
 
 function firstOfNextMonth(): string {
@@ -125,12 +126,7 @@ describe('profile', () => {
     expect([await controls.userName(), await controls.userAvatar()]).toEqual(['13800000002', '1']);
     expect(await page.locator('.store.is-switchable').count()).toBe(0); // one store: no menu
 
-    await page.locator('.app-header .user').focus();
-    await page.keyboard.press('Enter');
-    await page.locator('.n-dropdown-option').first().waitFor();
-    await page.keyboard.press('ArrowDown');
-    await page.keyboard.press('Enter');
-    await page.locator('.profile-modal').waitFor();
+    await openProfileByKeyboard();
     expect(await page.locator('.pm-name').innerText()).toBe('未设置姓名');
     expect(await page.locator('.pm-avatar').innerText()).toBe('1');
     const focused = () => page.evaluate(() => document.activeElement?.matches('.profile-modal input') ?? false);
@@ -308,12 +304,7 @@ describe('by keyboard alone', () => {
 
   it('the profile dialog: Tab and Shift+Tab reach every control, 取消 returns the focus to the user block', async () => {
     await desk.signIn();
-    await page.locator('.app-header .user').focus();
-    await page.keyboard.press('Enter');
-    await page.locator('.n-dropdown-option').first().waitFor();
-    await page.keyboard.press('ArrowDown');
-    await page.keyboard.press('Enter');
-    await page.locator('.profile-modal').waitFor();
+    await openProfileByKeyboard();
     const forward: string[] = [];
     for (let i = 0; i < 3; i++) {
       await page.keyboard.press('Tab');

@@ -18,11 +18,15 @@ export interface DeskCard {
   badge: string;
 }
 
+/** A local date as the desk writes it. */
+export const keyOf = (d: Date) =>
+  `${d.getFullYear()}-${String(d.getMonth() + 1).padStart(2, '0')}-${String(d.getDate()).padStart(2, '0')}`;
+
 /** The local date `days` from today as the desk writes it. */
 export function dateKey(days = 0): string {
   const d = new Date();
   d.setDate(d.getDate() + days);
-  return `${d.getFullYear()}-${String(d.getMonth() + 1).padStart(2, '0')}-${String(d.getDate()).padStart(2, '0')}`;
+  return keyOf(d);
 }
 
 export const deskPage = (page: Page) => ({
