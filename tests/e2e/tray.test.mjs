@@ -81,6 +81,8 @@ describe('notification-area icon', () => {
     const app = launch({ runtimeDir: makeRuntimeDir() });
     apps.push(app);
     const window = await app.shownWindow();
+    // The watcher's absence is learned from the bus, which may answer after the window shows.
+    await waitFor('the app to say it has no notification area', () => app.log.includes(NO_AREA));
     await sleep(500);
     assert.equal(app.status, undefined, 'still running');
     assert.equal(app.log.split(NO_AREA).length - 1, 1, app.log);
