@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { changeText, createDayChangeWatch, type DayChange } from './day-changes';
+import { changeNotice, createDayChangeWatch, type DayChange } from './day-changes';
 import type { Reservation } from './types';
 
 const DAY = '2025-03-08';
@@ -7,7 +7,11 @@ const row = (id: number, code: string, status = 1, extra: Partial<Reservation> =
   id, status, reservationTime: '18:30:00', customerName: '张先生', customerPhone: '13900000000', partySize: 4,
   mealPeriodName: '晚市', diningTable: { name: code }, ...extra,
 });
-const texts = (changes: DayChange[]) => changes.map(changeText);
+const text = (change: DayChange) => {
+  const { title, body } = changeNotice(change);
+  return `${title}：${body}`;
+};
+const texts = (changes: DayChange[]) => changes.map(text);
 
 describe('changes of a day made elsewhere', () => {
   it('the first answer is only the baseline; then new and cancelled reservations are named', () => {
@@ -52,6 +56,6 @@ describe('changes of a day made elsewhere', () => {
   });
 
   it('a new reservation without party size leaves it out', () => {
-    expect(changeText({ kind: 'new', reservation: row(1, 'A01', 1, { partySize: null }) })).toBe('新预订：A01 · 18:30 · 张先生');
+    expect(text({ kind: 'new', reservation: row(1, 'A01', 1, { partySize: null }) })).toBe('新预订：A01 · 18:30 · 张先生');
   });
 });

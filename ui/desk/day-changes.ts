@@ -66,12 +66,12 @@ export function createDayChangeWatch() {
 
 export type DayChangeWatch = ReturnType<typeof createDayChangeWatch>;
 
-/** "新预订：A03 · 18:30 · 张先生 · 4 人" or "已取消：A05 · 12:30". */
-export function changeText({ kind, reservation: r }: DayChange): string {
+/** Title and body of the notice: "新预订" and "A03 · 18:30 · 张先生 · 4 人", or "已取消" and "A05 · 12:30". */
+export function changeNotice({ kind, reservation: r }: DayChange): { title: string; body: string } {
   const code = r.diningTable?.name ?? '';
   const time = (r.reservationTime ?? '').slice(0, 5);
-  if (kind === 'cancelled') return `已取消：${code} · ${time}`;
+  if (kind === 'cancelled') return { title: '已取消', body: `${code} · ${time}` };
   const parts = [code, time, r.customerName ?? ''];
   if (r.partySize) parts.push(`${r.partySize} 人`);
-  return `新预订：${parts.join(' · ')}`;
+  return { title: '新预订', body: parts.join(' · ') };
 }
