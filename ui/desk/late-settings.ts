@@ -16,7 +16,7 @@ const isGrace = (v: unknown): v is number =>
   typeof v === 'number' && Number.isInteger(v) && v >= GRACE_MINUTES_MIN && v <= GRACE_MINUTES_MAX;
 
 export function parseLateSettings(text: string | null): LateSettings {
-  let stored: unknown = null;
+  let stored: unknown;
   try {
     stored = text ? JSON.parse(text) : null;
   } catch {
