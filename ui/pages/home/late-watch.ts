@@ -35,7 +35,7 @@ export function createLateWatch(input: LateWatchInputs) {
   // Who was late at the last look at this restaurant and day: a guest is
   // announced when they join, never for being late already when the day was first shown.
   let seen: { key: string; ids: Set<Id> } | null = null;
-  watch(lateGuests, (guests) => {
+  function announceNewlyLate(guests: LateGuest[]): void {
     if (input.dailyLoading.value) return;
     const key = `${input.restaurantId.value}|${input.activeDate.value}`;
     const before = seen?.key === key ? seen.ids : null;
@@ -52,7 +52,8 @@ export function createLateWatch(input: LateWatchInputs) {
         () => input.openTable(guest.code, guest.mealPeriodName),
       );
     }
-  });
+  }
+  watch(lateGuests, announceNewlyLate, { immediate: true });
 
   return { lateByTable, lateGuests, lateByReservation };
 }
