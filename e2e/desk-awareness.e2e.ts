@@ -3,6 +3,7 @@
 // and a connection that is lost and found again.
 import type { Page } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
+import { audit, BLOCKING_IMPACTS, findings, report } from './support/axe';
 import { deskDialogs } from './support/desk-dialogs';
 import { API_PATHS, dateKey, deskPage } from './support/desk-page';
 import { useBrowserPerTest } from './support/lifecycle';
@@ -293,5 +294,42 @@ describe('the connection banner', () => {
     await banner.locator('button', { hasText: '立即重试' }).click();
     await banner.waitFor({ state: 'hidden' });
     expect(await desk.cards()).toEqual(before);
+  });
+});
+
+describe('accessibility of what the desk notices (axe-core, WCAG 2.1 AA)', () => {
+  async function expectAccessible(name: string): Promise<void> {
+    await page.waitForTimeout(400); // entry animations settle
+    const results = await audit(page);
+    console.log(report(name, results));
+    expect.soft(findings(results).filter((f) => BLOCKING_IMPACTS.includes(f.impact)), name).toEqual([]);
+  }
+
+  it('the late label and count, their list, the settings, the shortcuts and the banner', async () => {
+    const past = new Date(Date.now() - 40 * 60_000);
+    if (past.getDate() === new Date().getDate()) await bookElsewhere(await deskContext(), 'A04', hhmm(past), '吴先生', '13912340004');
+    await desk.signIn();
+    await page.route('**/api/v1/**', (route) => route.abort('connectionrefused'));
+    await page.keyboard.press('F5');
+    await page.locator('.connection-banner').waitFor();
+    await expectAccessible('desk with a late guest and the connection banner');
+    await page.unroute('**/api/v1/**');
+
+    if (await page.locator('.btn-late').count()) {
+      await page.locator('.btn-late').click();
+      await page.locator('.late-modal').waitFor();
+      await expectAccessible('late guests');
+      await page.keyboard.press('Escape');
+      await page.locator('.late-modal').waitFor({ state: 'detached' });
+    }
+    await page.locator('.user').click();
+    await page.locator('.n-dropdown-option', { hasText: '迟到提醒设置' }).click();
+    await page.locator('.late-settings-modal').waitFor();
+    await expectAccessible('late-guest settings');
+    await page.keyboard.press('Escape');
+    await page.locator('.late-settings-modal').waitFor({ state: 'detached' });
+    await page.keyboard.press('?');
+    await page.locator('.shortcuts-modal').waitFor();
+    await expectAccessible('shortcuts');
   });
 });
