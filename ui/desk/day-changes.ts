@@ -64,7 +64,6 @@ export function createDayChangeWatch() {
   };
 }
 
-export type DayChangeWatch = ReturnType<typeof createDayChangeWatch>;
 
 /** Title and body of the notice: "新预订" and "A03 · 18:30 · 张先生 · 4 人", or "已取消" and "A05 · 12:30". */
 export function changeNotice({ kind, reservation: r }: DayChange): { title: string; body: string } {

@@ -20,7 +20,7 @@ export interface ElsewhereChangesInputs {
 }
 
 export function createElsewhereChanges({ writing, allTables, activeMealLabel, openTable }: ElsewhereChangesInputs) {
-  const watch = createDayChangeWatch();
+  const dayChanges = createDayChangeWatch();
   // Highlighted tables by "code|meal period name", until when.
   const highlights = shallowRef(new Map<string, number>());
 
@@ -49,7 +49,7 @@ export function createElsewhereChanges({ writing, allTables, activeMealLabel, op
 
   function onReservationsAnswer(restaurantId: Id, date: DateKey, list: Reservation[]): void {
     if (writing()) return;
-    const changes = watch.observe(restaurantId, date, list);
+    const changes = dayChanges.observe(restaurantId, date, list);
     if (changes.length === 0) return;
     highlight(changes);
     for (const change of changes) {
@@ -63,7 +63,7 @@ export function createElsewhereChanges({ writing, allTables, activeMealLabel, op
   return {
     highlightedTables,
     onReservationsAnswer,
-    markOwnBooking: watch.markOwnBooking,
-    markOwnCancel: watch.markOwnCancel,
+    markOwnBooking: dayChanges.markOwnBooking,
+    markOwnCancel: dayChanges.markOwnCancel,
   };
 }
