@@ -74,14 +74,25 @@ describe('AppHeader', () => {
 
   it.each([
     ['个人资料', 'profile'],
+    ['迟到提醒设置', 'lateSettings'],
+    ['快捷键（?）', 'shortcuts'],
     ['检查更新', 'checkUpdate'],
     ['退出登录', 'logout'],
   ])('the user menu entry %s sends %s', async (label, event) => {
     const header = mountHeader();
     const entries = await openMenu(header, '.user');
-    expect(entries.map(entryText)).toEqual(['个人资料', '检查更新', '退出登录']);
+    expect(entries.map(entryText)).toEqual(['个人资料', '迟到提醒设置', '快捷键（?）', '检查更新', '退出登录']);
     entries.find((e) => e.textContent!.trim() === label)!.click();
-    expect(Object.keys(header.emitted()).filter((name) => ['profile', 'checkUpdate', 'logout'].includes(name))).toEqual([event]);
+    const menuEvents = ['profile', 'lateSettings', 'shortcuts', 'checkUpdate', 'logout'];
+    expect(Object.keys(header.emitted()).filter((name) => menuEvents.includes(name))).toEqual([event]);
+  });
+
+  it('says how many guests are late only when some are, and opens their list', async () => {
+    expect(mountHeader().find('.btn-late').exists()).toBe(false);
+    const header = mountHeader({ lateCount: 2 });
+    expect(header.find('.btn-late').text()).toBe('迟到 2');
+    await header.find('.btn-late').trigger('click');
+    expect(header.emitted('lateGuests')).toEqual([[]]);
   });
 
   it('"新增预订" sends create', async () => {

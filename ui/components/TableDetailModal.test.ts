@@ -178,3 +178,23 @@ describe('TableDetailModal', () => {
     expect(mounted.dialog.emitted('update:show')).toEqual([[false]]);
   });
 });
+
+describe('a phone already booked that day, in the edit form', () => {
+  const day = [
+    { id: 9001, status: 1, customerPhone: '13911110001', reservationTime: '18:30:00', mealPeriodName: '晚市', diningTable: { name: 'A01' } },
+    { id: 9002, status: 2, customerPhone: '13922220002', reservationTime: '12:00:00', mealPeriodName: '午餐', diningTable: { name: 'B02' } },
+  ];
+
+  it('names another reservation of the typed phone, never the one being edited, and only while editing', async () => {
+    mounted = mountDialog(TableDetailModal, { show: false, table: record(), dayReservations: day });
+    await mounted.setProps({ show: true });
+    await flushPromises();
+    expect(find('.phone-warning').exists()).toBe(false);
+    await button('编辑').trigger('click');
+    expect(find('.phone-warning').exists()).toBe(false); // its own phone
+    await input('请输入手机号').setValue('13922220002');
+    expect(find('.phone-warning').text()).toBe('该手机号当天已有预订：B02 · 12:00 午餐');
+    await mounted.page.findAll('.td-actions button').find((b) => b.text() === '取消')!.trigger('click');
+    expect(find('.phone-warning').exists()).toBe(false);
+  });
+});

@@ -137,3 +137,20 @@ describe('TableOverview', () => {
     expect(scrollTo).toHaveBeenCalledWith({ top: 0 });
   });
 });
+
+describe('late and highlighted cards', () => {
+  it('a late table says by how much beside its own state; a highlighted one is marked; others are neither', () => {
+    const overview = mount(TableOverview, {
+      props: {
+        sections: [{ id: 1, name: '大厅', tables: [view(), free(2), view({ id: 3, code: 'A03' })] }],
+        lateByTable: new Map([[1, 12]]),
+        highlighted: new Set([2]),
+      },
+    });
+    const cards = overview.findAll('.table-card');
+    expect(cards.map((c) => c.find('.late').exists() ? c.find('.late').text() : '')).toEqual(['迟到 12 分钟', '', '']);
+    expect(cards[0]!.classes()).toEqual(expect.arrayContaining(['is-booked', 'is-late']));
+    expect(cards[0]!.find('.badge').text()).toBe('已预订');
+    expect(cards.map((c) => c.classes('is-highlighted'))).toEqual([false, true, false]);
+  });
+});

@@ -7,6 +7,11 @@ import NoticeDialog from './dialog/NoticeDialog.vue';
 import { createConfirmation, type DialogOptions } from './dialog/notice';
 import { appThemeOverrides } from './theme';
 
+export interface ToastAction {
+  text: string;
+  run: () => void;
+}
+
 export function createFeedbackWidgets(toastDurationMs: number) {
   const { message, modal } = createDiscreteApi(['message', 'modal'], {
     configProviderProps: { locale: zhCN, dateLocale: dateZhCN, themeOverrides: appThemeOverrides },
@@ -49,7 +54,31 @@ export function createFeedbackWidgets(toastDurationMs: number) {
     return handle;
   }
 
-  return { message, openNotice };
+  /** An info toast with one button beside its text; the button runs its action and removes the toast. */
+  function actionToast(text: string, action: ToastAction, duration: number): { destroy(): void } {
+    const handle = message.info(
+      () =>
+        h('span', { class: 'toast-with-action' }, [
+          text,
+          h(
+            'button',
+            {
+              type: 'button',
+              class: 'toast-action',
+              onClick: () => {
+                handle.destroy();
+                action.run();
+              },
+            },
+            action.text,
+          ),
+        ]),
+      { duration },
+    );
+    return handle;
+  }
+
+  return { message, openNotice, actionToast };
 }
 
 export type FeedbackWidgets = ReturnType<typeof createFeedbackWidgets>;

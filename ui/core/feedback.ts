@@ -3,9 +3,9 @@
 // set behind them loads on first use or when prefetched; whatever is asked for
 // before it has loaded appears once it has, unless its handle was destroyed.
 import type { DialogOptions } from './dialog/notice';
-import type { FeedbackWidgets } from './feedback-widgets';
+import type { FeedbackWidgets, ToastAction } from './feedback-widgets';
 
-export type { DialogOptions };
+export type { DialogOptions, ToastAction };
 
 export const TOAST_DURATION_MS = 3000;
 
@@ -71,6 +71,9 @@ export const toast = {
   error: (text: string, options?: ToastOptions) => show('error', text, options),
   info: (text: string, options?: ToastOptions) => show('info', text, options),
   loading: (text: string, options?: ToastOptions) => show('loading', text, options),
+  /** An info toast with a button that runs `action` and removes the toast. */
+  withAction: (text: string, action: ToastAction, options: ToastOptions = {}) =>
+    whenLoaded((loaded) => loaded.actionToast(text, action, options.duration ?? TOAST_DURATION_MS)),
 };
 
 // Both kinds are drawn in the one dialog frame; a confirmation that destroys

@@ -2,6 +2,7 @@ import { createPinia, setActivePinia } from 'pinia';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { installFakeNetwork, type FakeNetwork, type FakeReply } from '../testing/fake-http';
 import { ApiError } from './api-error';
+import { connection } from './connection';
 import { toast } from './feedback';
 import { http, setUnauthorizedHandler, type RequestOptions } from './http';
 import { useUserStore } from './user-store';
@@ -125,5 +126,39 @@ describe('request preparation', () => {
     expect(net.requests[0]!.data).toBe('{"realName":"张三"}');
     expect(net.requests[0]!.headers.get('Content-Type')).toBe('application/json');
     expect(net.requests[1]!.data).toBeUndefined();
+  });
+});
+
+describe('the connection state', () => {
+  it.each<[string, FakeReply, boolean]>([
+    ['no response marks it down', { fault: 'network' }, true],
+    ['a time-out marks it down', { fault: 'timeout' }, true],
+    ['an HTTP failure is an answer', { status: 503, body: '' }, false],
+    ['a success is an answer', { status: 200, body: { code: 0, data: null } }, false],
+  ])('%s', async (_name, reply, down) => {
+    net.reply({ fault: 'network' });
+    await http.get('/x', { silent: true }).catch(() => {});
+    net.reply(reply);
+    await http.get('/x', { silent: true }).catch(() => {});
+    expect(connection.down.value).toBe(down);
+  });
+
+  it('a cancelled request says nothing; only a success moves the last sync time', async () => {
+    net.reply({ fault: 'network' });
+    await http.get('/x', { silent: true }).catch(() => {});
+    net.reply({ fault: 'cancelled' });
+    await http.get('/x', { silent: true }).catch(() => {});
+    expect(connection.down.value).toBe(true);
+
+    const before = connection.lastSuccessAt.value;
+    net.reply({ status: 500, body: '' });
+    await http.get('/x', { silent: true }).catch(() => {});
+    expect(connection.lastSuccessAt.value).toBe(before);
+    vi.useFakeTimers({ toFake: ['Date'] });
+    vi.setSystemTime(new Date(2030, 0, 1, 14, 32));
+    net.reply({ status: 200, body: { code: 0, data: 1 } });
+    await http.get('/x');
+    expect(connection.lastSuccessAt.value).toBe(new Date(2030, 0, 1, 14, 32).getTime());
+    vi.useRealTimers();
   });
 });

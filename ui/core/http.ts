@@ -9,6 +9,7 @@ import {
   statusFallbackMessage,
 } from './api-error';
 import { API_BASE_URL, REQUEST_TIMEOUT_MS } from './config';
+import { reportAnswer, reportNoAnswer } from './connection';
 import { toast } from './feedback';
 import { useUserStore } from './user-store';
 
@@ -120,6 +121,13 @@ function describeFailure(error: unknown, options: RequestOptions): Failure {
   };
 }
 
+/** A failed request tells the connection state whether the service answered; a cancelled one says nothing. */
+function reportEnd(error: unknown): void {
+  if (axios.isCancel(error)) return;
+  if (error instanceof AxiosError && error.response) reportAnswer(false);
+  else reportNoAnswer();
+}
+
 async function request<T>(method: Method, path: string, body: unknown, options: RequestOptions = {}): Promise<T> {
   let response: AxiosResponse;
   try {
@@ -134,8 +142,10 @@ async function request<T>(method: Method, path: string, body: unknown, options: 
       skipAuth: options.skipAuth,
     });
   } catch (error) {
+    reportEnd(error);
     throw fail(describeFailure(error, options), options);
   }
+  reportAnswer(true);
   return unwrap(response, options) as T;
 }
 

@@ -37,3 +37,21 @@ describe('today clock', () => {
     expect(vi.getTimerCount()).toBe(0);
   });
 });
+
+describe('the clock\'s minute', () => {
+  afterEach(() => vi.useRealTimers());
+
+  it('turns with the whole minute, not a minute after the start', () => {
+    vi.useFakeTimers();
+    vi.setSystemTime(new Date(2025, 2, 8, 12, 0, 45));
+    const clock = createTodayClock();
+    clock.start();
+    expect(clock.minute.value).toBe(new Date(2025, 2, 8, 12, 0).getTime());
+    vi.advanceTimersByTime(15_000);
+    expect(clock.minute.value).toBe(new Date(2025, 2, 8, 12, 1).getTime());
+    vi.advanceTimersByTime(60_000);
+    expect(clock.minute.value).toBe(new Date(2025, 2, 8, 12, 2).getTime());
+    clock.stop();
+    expect(vi.getTimerCount()).toBe(0);
+  });
+});

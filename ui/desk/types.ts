@@ -50,6 +50,8 @@ export interface Reservation {
   notes?: string | null;
   partySize?: number | null;
   mealPeriodName?: string | null;
+  /** The booking a reservation belongs to (one reservation per table); not every service sends it. */
+  bookingGroupId?: Id | null;
   diningTable?: { name?: string | null; category?: { name?: string | null } | null } | null;
 }
 

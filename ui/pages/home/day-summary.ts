@@ -24,6 +24,14 @@ export interface DaySummary {
   loadDailyReservations(options?: LoadOptions): Promise<void>;
   /** Cancels both loads' requests; the page is going away. */
   abort(): void;
+  /** The current restaurant's reservations of `date` as last loaded, of any age; none when never loaded. */
+  reservationsOn(date: DateKey): readonly Reservation[];
+}
+
+export interface DaySummaryInputs {
+  activeDate: Ref<DateKey>;
+  /** Every list of reservations the service answers for the current restaurant and date (not the ones served from the cache). */
+  onReservationsAnswer?: (restaurantId: Id, date: DateKey, list: Reservation[]) => void;
 }
 
 const countOrDash = (n: number | null | undefined) => n ?? '-';
@@ -65,6 +73,7 @@ function cachedLoad<T>(
   empty: T,
   fetch: (query: DayQuery, options: CallOptions) => Promise<T>,
   key: () => { restaurantId: Id | null; date: DateKey },
+  onAnswer: (restaurantId: Id, date: DateKey, value: T) => void = () => {},
 ) {
   const cache = new Map<string, { at: number; value: T }>();
   const runner = createLatestRunner();
@@ -104,7 +113,10 @@ function cachedLoad<T>(
       const result = await runner.run((signal) => fetch({ restaurantId, date }, { signal }));
       if (result.stale) return;
       cache.set(cacheKey, { at: Date.now(), value: result.data });
-      if (stillCurrent()) show(cacheKey, result.data);
+      if (stillCurrent()) {
+        show(cacheKey, result.data);
+        onAnswer(restaurantId, date, result.data);
+      }
     } catch {
       if (!stillCurrent()) return;
       const fallback = cache.get(cacheKey);
@@ -112,10 +124,11 @@ function cachedLoad<T>(
     }
     if (stillCurrent()) loading.value = false;
   };
-  return { load, loading, abort: runner.abort };
+  const cached = (k: { restaurantId: Id | null; date: DateKey }) => cache.get(textOf(k))?.value;
+  return { load, loading, abort: runner.abort, cached };
 }
 
-export function createDaySummary({ activeDate }: { activeDate: Ref<DateKey> }): DaySummary {
+export function createDaySummary({ activeDate, onReservationsAnswer }: DaySummaryInputs): DaySummary {
   const restaurantId = useCurrentRestaurantId();
   const statistics = shallowRef<TableStatistics | null>(null);
   const dailyReservations = shallowRef<Reservation[]>([]);
@@ -127,7 +140,7 @@ export function createDaySummary({ activeDate }: { activeDate: Ref<DateKey> }): 
     async (query, options) => (await getTableStatistics(query, options)) || null,
     context,
   );
-  const reservations = cachedLoad(dailyReservations, [], getDayReservationList, context);
+  const reservations = cachedLoad(dailyReservations, [], getDayReservationList, context, onReservationsAnswer);
 
   watch(
     [restaurantId, activeDate],
@@ -149,5 +162,6 @@ export function createDaySummary({ activeDate }: { activeDate: Ref<DateKey> }): 
       stats.abort();
       reservations.abort();
     },
+    reservationsOn: (date) => reservations.cached({ restaurantId: restaurantId.value, date }) ?? [],
   };
 }

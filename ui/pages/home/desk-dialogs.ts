@@ -17,6 +17,9 @@ export function createDeskDialogs() {
   const showDetail = ref(false);
   const showProfile = ref(false);
   const showList = ref(false);
+  const showLateGuests = ref(false);
+  const showLateSettings = ref(false);
+  const showShortcuts = ref(false);
   /** The table the detail dialog shows. */
   const selectedTable = shallowRef<TableView | null>(null);
   const bookingDialog = reactive<BookingDialogSetup>({
@@ -56,12 +59,17 @@ export function createDeskDialogs() {
 
   /** A dialog the user works in is open (the profile dialog is not one). */
   const working = () => showBooking.value || showDetail.value || showList.value;
+  const anyOpen = () =>
+    working() || showProfile.value || showLateGuests.value || showLateSettings.value || showShortcuts.value;
 
   return {
     showBooking,
     showDetail,
     showProfile,
     showList,
+    showLateGuests,
+    showLateSettings,
+    showShortcuts,
     selectedTable,
     bookingDialog,
     selectTable,
@@ -72,6 +80,7 @@ export function createDeskDialogs() {
       showProfile.value = true;
     },
     working,
+    anyOpen,
   };
 }
 

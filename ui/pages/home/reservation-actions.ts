@@ -79,9 +79,21 @@ export interface ReservationActionsInputs {
   activeMealId: Ref<Id | null>;
   board: TableBoard;
   dialogs: DeskDialogs;
+  /** This desk has just made a reservation, before anything is reloaded. */
+  onCreated?: (request: ReservationRequest) => void;
+  /** This desk has just cancelled a reservation, before anything is reloaded. */
+  onCancelled?: (reservationId: Id) => void;
 }
 
-export function createReservationActions({ restaurantId, activeDate, activeMealId, board, dialogs }: ReservationActionsInputs) {
+export function createReservationActions({
+  restaurantId,
+  activeDate,
+  activeMealId,
+  board,
+  dialogs,
+  onCreated = () => {},
+  onCancelled = () => {},
+}: ReservationActionsInputs) {
   const creating = ref(false);
   const saving = ref(false);
   /** Counts the bookings refused because a table was taken meanwhile: the booking dialog reloads its tables on each. */
@@ -126,6 +138,7 @@ export function createReservationActions({ restaurantId, activeDate, activeMealI
         void board.ensureTables({ forceSnapshot: true, silent: true });
       }
       if (outcome !== 'done') return;
+      onCreated(request);
       dialogs.showBooking.value = false;
       await board.refreshTables();
       const summaryText = `${request.dateKey} ${request.meal} · ${request.tableCodes.join('、')} · ${request.guest} · ${request.time}`;
@@ -185,6 +198,7 @@ export function createReservationActions({ restaurantId, activeDate, activeMealI
       const outcome = await outcomeOf(entry.call(reservationId));
       if (outcome === 'changed') await showChanged(table);
       if (outcome !== 'done') return;
+      if (action === 'cancel') onCancelled(reservationId);
       dialogs.showDetail.value = false;
       toast.success(entry.done(table.code));
       await board.refreshTables(table.categoryId);

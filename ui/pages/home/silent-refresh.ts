@@ -38,6 +38,8 @@ export function createSilentRefresh({ appSwitching, working, refresh }: SilentRe
 
   return {
     onWindowFocus,
+    /** A refresh asked for by the user (F5): at once, whatever the last one. */
+    refreshNow,
     start(): void {
       window.addEventListener('focus', onWindowFocus);
       live.start();
