@@ -1,5 +1,6 @@
 // The desk page's state and every action taken on it: it creates the desk's
 // state holders and hands the page what each component shows and does.
+import { computed } from 'vue';
 import type { WindowLayouts } from '../../core/layout-switch';
 import { getTableTree } from '../../desk/desk-api';
 import { createTodayClock } from '../../desk/today-clock';
@@ -44,7 +45,14 @@ export function createDeskController({ appSwitching, switchLayout }: DeskLayouts
     board,
     dialogs,
   });
-  const dayList = createDayList({ restaurantId, dailyReservations: summary.dailyReservations, show: dialogs.showList });
+  const deskHeader = createDeskHeader(restaurantId);
+  const dayList = createDayList({
+    restaurantId,
+    dailyReservations: summary.dailyReservations,
+    activeDate: calendar.activeDate,
+    storeName: computed(() => deskHeader.header.value.storeName),
+    show: dialogs.showList,
+  });
   const updates = createUpdatePrompt();
   const refresh = createSilentRefresh({
     appSwitching,
@@ -80,7 +88,7 @@ export function createDeskController({ appSwitching, switchLayout }: DeskLayouts
     board,
     summary,
     currentRestaurantId: restaurantId,
-    ...createDeskHeader(restaurantId),
+    ...deskHeader,
     saveRealName: createRealNameSave(),
     /** The booking dialog's tables, through the service. */
     loadTables: getTableTree,
@@ -94,6 +102,9 @@ export function createDeskController({ appSwitching, switchLayout }: DeskLayouts
     confirmStatusAction: actions.confirmStatusAction,
     listRows: dayList.rows,
     listLoading: dayList.loading,
+    listDate: dayList.rowsDate,
+    printDayList: dayList.print,
+    exportDayList: dayList.exportCsv,
     openDayList: dayList.open,
     searchDayList: dayList.search,
     switchRestaurant,
