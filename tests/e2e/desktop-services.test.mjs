@@ -111,7 +111,7 @@ describe('desktop notifications without a notification service', () => {
   <type>session</type>
   <listen>unix:dir=${folder}</listen>
   <auth>EXTERNAL</auth>
-  <policy context="default"><allow send_destination="*"/><allow own="*"/></policy>
+  <policy context="default"><allow send_destination="*"/><allow receive_sender="*"/><allow own="*"/></policy>
 </busconfig>`);
     bus = start('dbus-daemon', ['--config-file', join(folder, 'bus.conf'), '--print-address', '--nofork']);
     const address = await waitFor('the private bus', () => bus.out.split('\n')[0].trim());

@@ -5,13 +5,21 @@ import { hostDesktop, isInHost } from './host';
 
 export type SaveOutcome = { saved: true; path?: string } | { saved: false };
 
-/** Opens the print dialog for the page as it is (its print stylesheet decides what goes on paper). */
+/**
+ * Opens the print dialog for the page as it is (its print stylesheet decides
+ * what goes on paper). A host that does not print itself (the Windows host)
+ * leaves it to the web view's own print preview.
+ */
 export async function printPage(): Promise<void> {
-  if (!isInHost()) {
-    window.print();
-    return;
+  if (isInHost()) {
+    try {
+      await hostDesktop.print();
+      return;
+    } catch (error) {
+      console.warn('[print] the host did not print; the web view prints:', error);
+    }
   }
-  await hostDesktop.print();
+  window.print();
 }
 
 /** Lets the user save `text` as a file named `suggestedName`; rejects when it cannot be written. */

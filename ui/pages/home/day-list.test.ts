@@ -1,4 +1,3 @@
-import { flushPromises } from '@vue/test-utils';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { computed, ref } from 'vue';
 import { installFakeHost, type FakeHost } from '../../testing/fake-host';
@@ -91,14 +90,17 @@ describe('the day list out of the page', () => {
     expect(print).toHaveBeenCalledOnce();
   });
 
-  it('prints through the host print dialog; a failing dialog is reported', async () => {
-    host = installFakeHost({ 'webview.print': () => true });
+  it('prints through the host print dialog; a host that does not print leaves it to the web view', async () => {
+    const print = vi.fn();
+    vi.stubGlobal('print', print);
+    host = installFakeHost({ 'webview.print': () => false }); // cancelled in the dialog
     const list = dayList();
     await list.print();
     expect(host.calls.map((c) => c.name)).toEqual(['webview.print']);
-    host.handlers['webview.print'] = () => Promise.reject('webview.print: the main window does not exist');
+    expect(print).not.toHaveBeenCalled();
+    host.handlers['webview.print'] = () => Promise.reject('webview.print: printing through the host is not available on Windows');
     await list.print();
-    await flushPromises();
-    expect(toasts.error).toHaveBeenCalledExactlyOnceWith('打印失败');
+    expect(print).toHaveBeenCalledOnce();
+    expect(console.warn).toHaveBeenCalledOnce();
   });
 });

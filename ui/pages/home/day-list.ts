@@ -62,13 +62,8 @@ export function createDayList({ restaurantId, dailyReservations, activeDate, sto
   }
 
   /** The day sheet through the print dialog (the sheet is on the page while the dialog is open). */
-  async function print(): Promise<void> {
-    try {
-      await printPage();
-    } catch (error) {
-      console.warn('[print] the print dialog failed:', error);
-      toast.error('打印失败');
-    }
+  function print(): Promise<void> {
+    return printPage();
   }
 
   let exporting = false;
