@@ -49,6 +49,9 @@ function lineOf(row: Reservation): DaySheetLine {
   };
 }
 
+/** Table names as people count them: A9 before A10. One collator for every comparison. */
+const tableOrder = new Intl.Collator('zh-CN', { numeric: true }).compare;
+
 /** Earlier times first; rows without a time after those with one; then by table. */
 function byTime(a: DaySheetLine, b: DaySheetLine): number {
   if (a.time !== b.time) {
@@ -56,7 +59,7 @@ function byTime(a: DaySheetLine, b: DaySheetLine): number {
     if (!b.time) return -1;
     return a.time < b.time ? -1 : 1;
   }
-  return a.table.localeCompare(b.table, 'zh-CN', { numeric: true });
+  return tableOrder(a.table, b.table);
 }
 
 /**
