@@ -131,7 +131,7 @@ describe('desktop notifications without a notification service', () => {
     await bus?.stop();
   });
 
-  test('notice.show answers false and the app says nothing', async () => {
+  test('notice.show answers false, so the page shows its own toast', async () => {
     assert.deepEqual(await host.invoke('notice.show', NOTICE), { ok: false });
   });
 });
