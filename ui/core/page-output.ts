@@ -7,8 +7,8 @@ export type SaveOutcome = { saved: true; path?: string } | { saved: false };
 
 /**
  * Opens the print dialog for the page as it is (its print stylesheet decides
- * what goes on paper). A host that does not print itself (the Windows host)
- * leaves it to the web view's own print preview.
+ * what goes on paper). Where the host cannot (a WebView2 runtime too old to
+ * print through the host), the web view prints by itself.
  */
 export async function printPage(): Promise<void> {
   if (isInHost()) {

@@ -98,7 +98,7 @@ describe('the day list out of the page', () => {
     await list.print();
     expect(host.calls.map((c) => c.name)).toEqual(['webview.print']);
     expect(print).not.toHaveBeenCalled();
-    host.handlers['webview.print'] = () => Promise.reject('webview.print: printing through the host is not available on Windows');
+    host.handlers['webview.print'] = () => Promise.reject('webview.print: this WebView2 runtime cannot print (1.0.1518.46 or later can)');
     await list.print();
     expect(print).toHaveBeenCalledOnce();
     expect(console.warn).toHaveBeenCalledOnce();

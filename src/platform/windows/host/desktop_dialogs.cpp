@@ -67,8 +67,13 @@ void Win32SaveDialog::ask(std::string_view suggestedName,
   });
 }
 
-void NoHostPrinting::print(std::function<void(desktop::PrintResult)> done) {
-  done(std::unexpected(std::string("printing through the host is not available on Windows")));
+void WebViewPrinter::print(std::function<void(desktop::PrintResult)> done) {
+  auto shown = showPrintUI_();
+  if (!shown) {
+    done(std::unexpected(shown.error()));
+    return;
+  }
+  done(true);
 }
 
 }  // namespace sevaro::platform::windows::host

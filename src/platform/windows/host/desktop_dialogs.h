@@ -1,7 +1,9 @@
 #pragma once
 
+#include <expected>
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "desktop/desktop_services.h"
 
@@ -26,11 +28,18 @@ class Win32SaveDialog : public desktop::SaveDialog {
   bool open_ = false;
 };
 
-// Printing on Windows is not offered by the host: the page prints through the
-// web view's own print preview (window.print()).
-class NoHostPrinting : public desktop::PagePrinter {
+// Printing through WebView2's print preview (ShowPrintUI). The preview is the
+// web view's own and reports nothing back: the answer is true once it is open.
+class WebViewPrinter : public desktop::PagePrinter {
  public:
+  // `showPrintUI` opens the preview of the main window's page, or says why not.
+  explicit WebViewPrinter(std::function<std::expected<void, std::string>()> showPrintUI)
+      : showPrintUI_(std::move(showPrintUI)) {}
+
   void print(std::function<void(desktop::PrintResult)> done) override;
+
+ private:
+  std::function<std::expected<void, std::string>()> showPrintUI_;
 };
 
 // The OPENFILENAMEW filter for CSV files: pairs of display text and pattern,

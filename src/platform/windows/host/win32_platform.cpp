@@ -50,7 +50,11 @@ Win32Platform::Win32Platform()
       executable_(update::runningExecutable().value_or(std::filesystem::path())),
       updateInstaller_(arguments_, std::filesystem::temp_directory_path()),
       saveDialog_([this]() -> void* { return mainWindow_ ? mainWindow_->handle() : nullptr; },
-                  [this](std::function<void()> task) { postToEventLoop(std::move(task)); }) {}
+                  [this](std::function<void()> task) { postToEventLoop(std::move(task)); }),
+      printer_([this]() -> std::expected<void, std::string> {
+        if (!content_) return std::unexpected(std::string("the main window does not exist"));
+        return content_->showPrintUI();
+      }) {}
 
 Win32Platform::~Win32Platform() {
   releaseDesktopObjects();

@@ -73,7 +73,7 @@ class Win32Platform : public app::Platform, public app::WindowFinder {
   instance::WindowsInstanceGuard instanceGuard_;
   tray_icon::BalloonNotifier notifier_;
   Win32SaveDialog saveDialog_;
-  NoHostPrinting printer_;
+  WebViewPrinter printer_;
   app::PngImages iconImages_;
   HICON bigIcon_ = nullptr;
   HICON smallIcon_ = nullptr;
