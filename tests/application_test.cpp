@@ -357,6 +357,23 @@ TEST_F(Running, ResizeIsSentToListeningPagesOnly) {
   });
 }
 
+TEST_F(Running, AClickedNoticeBringsTheHiddenWindowBackAndTellsThePageItsKey) {
+  inLoop([&] {
+    ASSERT_EQ(call("event.listen", {{"event", "notice:activated"}, {"handler", 1}}), resolved(1));
+    EXPECT_EQ(call("notice.show", {{"key", "table-7"}, {"title", "A7"}, {"body", "到店"}}),
+              resolved(true));
+    platform.window.visible = false;
+    platform.window.minimized = true;
+    platform.window.calls.clear();
+    platform.notifier.click("table-7");
+    EXPECT_EQ(platform.window.calls, (std::vector<std::string>{"show", "unminimize", "focus"}));
+    EXPECT_TRUE(platform.window.visible);
+    ASSERT_EQ(platform.window.deliveredEvents.size(), 1u);
+    EXPECT_EQ(Json::parse(platform.window.deliveredEvents[0]),
+              (Json{{"event", "notice:activated"}, {"payload", {{"key", "table-7"}}}}));
+  });
+}
+
 // The page's update operations against a scripted update server, with keys made
 // by the minisign tool.
 class Updating : public Running {

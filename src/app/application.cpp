@@ -55,7 +55,13 @@ Application::Application(Platform& platform, AppContext context)
            .log = [this](const std::string& line) { writeLog("updater", line); }}),
       trayWindow_(platform.windows()),
       trayIcon_([this] { return trayWindow_.find(); },
-                [&platform] { platform.requestExit(kExitQuit); }) {}
+                [&platform] { platform.requestExit(kExitQuit); }),
+      desktop_(platform.desktopBackend().notifier, platform.desktopBackend().saveDialog,
+               platform.desktopBackend().printer, [this](const std::string& key) {
+                 // The page opens what the notice is about once the window is in front.
+                 tray::revealMainWindow(trayWindow_.find());
+                 events_.emit(bridge::event::kNoticeActivated, {{"key", key}});
+               }) {}
 
 single_instance::Role Application::claimSingleInstance() {
   // A later start brings this instance's window to the front; what it was given is ignored.
@@ -73,6 +79,7 @@ std::expected<void, std::string> Application::build() {
   }
   if (auto added = events_.addOperations(dispatcher_); !added) return added;
   if (auto added = updates_.addOperations(dispatcher_); !added) return added;
+  if (auto added = desktop_.addOperations(dispatcher_); !added) return added;
   return tokens_.addOperations(dispatcher_);
 }
 

@@ -14,6 +14,7 @@
 #include "bridge/dispatcher.h"
 #include "bridge/event_hub.h"
 #include "credential/token_commands.h"
+#include "desktop/desktop_commands.h"
 #include "log/rotating_log.h"
 #include "updater/update_commands.h"
 #include "single_instance/handover.h"
@@ -68,6 +69,7 @@ class Application : public PageHost {
   updater::UpdateCommands updates_;  // after the event hub and the log it reports to
   TrayWindow trayWindow_;
   tray::IconBehaviour trayIcon_;
+  desktop::DesktopCommands desktop_;  // after the event hub and the window it acts on
 };
 
 using ContextBuilder = std::function<std::expected<AppContext, std::string>()>;

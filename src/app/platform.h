@@ -13,6 +13,7 @@
 #include "assets/asset_server.h"
 #include "bridge/dispatcher.h"
 #include "credential/credential_backend.h"
+#include "desktop/desktop_services.h"
 #include "updater/https_client.h"
 #include "updater/installer.h"
 #include "updater/target.h"
@@ -56,6 +57,14 @@ struct UpdateBackend {
   updater::HttpsClient& client;
   updater::Installer& installer;
   updater::Target target;
+};
+
+// The desktop services the page may use: notifications, the save dialog and
+// printing of the main window's page.
+struct DesktopBackend {
+  desktop::Notifier& notifier;
+  desktop::SaveDialog& saveDialog;
+  desktop::PagePrinter& printer;
 };
 
 // The window and web-view platform, the event loop and the process.
@@ -107,6 +116,7 @@ class Platform {
 
   virtual credential::CredentialBackend& credentialBackend() = 0;
   virtual UpdateBackend updateBackend() = 0;
+  virtual DesktopBackend desktopBackend() = 0;
   // Where the program's log for administrators lies for `identifier` (the
   // folder need not exist yet); fails when the system names no such place.
   virtual std::expected<std::filesystem::path, std::string> logFolder(

@@ -77,6 +77,11 @@ inline constexpr std::string_view kUpdaterDownloadAndInstall = "updater.download
 inline constexpr std::string_view kUpdaterCancel = "updater.cancel";
 inline constexpr std::string_view kUpdaterClose = "updater.close";
 
+// desktop: notifications, the save dialog and printing
+inline constexpr std::string_view kNoticeShow = "notice.show";
+inline constexpr std::string_view kFileSaveText = "file.saveText";
+inline constexpr std::string_view kWebviewPrint = "webview.print";
+
 // bridge: host events
 inline constexpr std::string_view kEventListen = "event.listen";
 inline constexpr std::string_view kEventUnlisten = "event.unlisten";
@@ -104,5 +109,7 @@ namespace sevaro::bridge::event {
 inline constexpr std::string_view kWindowResized = "window:resized";
 // The download of updater.downloadAndInstall: Started, Progress..., Finished.
 inline constexpr std::string_view kUpdaterDownload = "updater:download";
+// A click on a notice of notice.show: {"key": its key}.
+inline constexpr std::string_view kNoticeActivated = "notice:activated";
 
 }  // namespace sevaro::bridge::event

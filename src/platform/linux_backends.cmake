@@ -29,6 +29,12 @@ sevaro_module(sevaro_linux_tray_icon FOLDER ${linux_dir}/tray_icon
   LINKS sevaro_tray PkgConfig::GTK PkgConfig::DBUSMENU PkgConfig::X11)
 
 pkg_check_modules(GLIB REQUIRED IMPORTED_TARGET glib-2.0)
+pkg_check_modules(GIO REQUIRED IMPORTED_TARGET gio-2.0)
+sevaro_module(sevaro_linux_notifications FOLDER ${linux_dir}/notifications
+  SOURCES ${linux_dir}/notifications/freedesktop_notifier.cpp
+  USES desktop ${linux_dir}/glib
+  LINKS sevaro_desktop PkgConfig::GIO)
+
 sevaro_module(sevaro_linux_instance FOLDER ${linux_dir}/instance
   SOURCES ${linux_dir}/instance/unix_instance_guard.cpp
   USES single_instance
@@ -44,13 +50,16 @@ target_compile_definitions(sevaro_linux_update PRIVATE
   SEVARO_UPDATE_ARCH="${CMAKE_SYSTEM_PROCESSOR}")
 
 sevaro_module(sevaro_linux_gtk FOLDER ${linux_dir}/gtk
-  SOURCES ${linux_dir}/gtk/dev_trust.cpp ${linux_dir}/gtk/gtk_main_window.cpp
+  SOURCES ${linux_dir}/gtk/desktop_dialogs.cpp ${linux_dir}/gtk/dev_trust.cpp
+          ${linux_dir}/gtk/gtk_main_window.cpp
           ${linux_dir}/gtk/gtk_platform.cpp ${linux_dir}/gtk/stack_thread.cpp
           ${linux_dir}/gtk/web_content.cpp ${bridge_world_cpp}
-  USES app bridge credential updater ${linux_dir}/glib ${linux_dir}/instance
+  USES app bridge credential desktop updater ${linux_dir}/glib ${linux_dir}/instance
+       ${linux_dir}/notifications
        ${linux_dir}/secret_service ${linux_dir}/tray_icon ${linux_dir}/update
        platform/platform_factory.h single_instance tray build_config.h
-  LINKS sevaro_app sevaro_linux_instance sevaro_linux_secret_service sevaro_linux_tray_icon
+  LINKS sevaro_app sevaro_linux_instance sevaro_linux_notifications sevaro_linux_secret_service
+        sevaro_linux_tray_icon
         sevaro_linux_update sevaro_build_config PkgConfig::GTK PkgConfig::WEBKIT)
 target_compile_definitions(sevaro_linux_gtk PRIVATE
   SEVARO_WEBKIT_EXEC_DIR="${WEBKIT_LIBDIR}/webkit2gtk-4.1")

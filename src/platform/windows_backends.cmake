@@ -21,9 +21,9 @@ sevaro_module(sevaro_windows_instance FOLDER ${windows_dir}/instance
   LINKS sevaro_single_instance sevaro_windows_text user32 shell32)
 
 sevaro_module(sevaro_windows_tray_icon FOLDER ${windows_dir}/tray_icon
-  SOURCES ${windows_dir}/tray_icon/windows_tray.cpp
-  USES tray ${windows_dir}/text ${windows_dir}/win32/window_owner.h
-  LINKS sevaro_tray sevaro_windows_text user32 shell32)
+  SOURCES ${windows_dir}/tray_icon/balloon_notifier.cpp ${windows_dir}/tray_icon/windows_tray.cpp
+  USES desktop tray ${windows_dir}/text ${windows_dir}/win32/window_owner.h
+  LINKS sevaro_desktop sevaro_tray sevaro_windows_text user32 shell32)
 
 sevaro_module(sevaro_windows_win32 FOLDER ${windows_dir}/win32
   SOURCES ${windows_dir}/win32/message_loop.cpp ${windows_dir}/win32/win32_main_window.cpp
@@ -49,12 +49,13 @@ sevaro_module(sevaro_windows_update FOLDER ${windows_dir}/update
   LINKS sevaro_updater sevaro_windows_text winhttp shell32 ole32)
 
 sevaro_module(sevaro_windows_host FOLDER ${windows_dir}/host
-  SOURCES ${windows_dir}/host/win32_platform.cpp ${windows_dir}/host/web_view_content.cpp
-  USES app updater platform/platform_factory.h ${windows_dir}/win32 ${windows_dir}/webview2
+  SOURCES ${windows_dir}/host/desktop_dialogs.cpp ${windows_dir}/host/win32_platform.cpp
+          ${windows_dir}/host/web_view_content.cpp
+  USES app desktop updater platform/platform_factory.h ${windows_dir}/win32 ${windows_dir}/webview2
        ${windows_dir}/credential_manager ${windows_dir}/instance ${windows_dir}/text
        ${windows_dir}/tray_icon ${windows_dir}/update single_instance tray credential
   LINKS sevaro_windows_win32 sevaro_windows_webview2 sevaro_windows_credential_manager
-        sevaro_windows_instance sevaro_windows_tray_icon sevaro_windows_update ole32)
+        sevaro_windows_instance sevaro_windows_tray_icon sevaro_windows_update ole32 comdlg32)
 
 # The program: icon, manifest (per-monitor DPI, UTF-8 code page) and version
 # as resources; one statically linked file.

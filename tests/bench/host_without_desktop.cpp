@@ -71,6 +71,7 @@ class WithoutDesktop : public app::Platform {
   void setDefaultWindowIcon(app::PngImages images) override { real_->setDefaultWindowIcon(images); }
   credential::CredentialBackend& credentialBackend() override { return real_->credentialBackend(); }
   app::UpdateBackend updateBackend() override { return real_->updateBackend(); }
+  app::DesktopBackend desktopBackend() override { return real_->desktopBackend(); }
   std::expected<std::filesystem::path, std::string> logFolder(
       std::string_view identifier) override {
     return real_->logFolder(identifier);

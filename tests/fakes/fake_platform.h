@@ -7,6 +7,7 @@
 
 #include "app/platform.h"
 #include "fakes/fake_credential_backend.h"
+#include "fakes/fake_desktop.h"
 #include "fakes/fake_loop.h"
 #include "fakes/fake_update_backend.h"
 #include "fakes/fake_window.h"
@@ -33,6 +34,9 @@ class FakePlatform : public app::Platform, public app::WindowFinder {
   FakeCredentialBackend credentials;
   FakeHttpsClient updateClient;
   FakeInstaller updateInstaller;
+  FakeNotifier notifier;
+  FakeSaveDialog saveDialog;
+  FakePrinter printer;
   std::filesystem::path logRoot;
   FakeLoop loop;
   // Runs inside the event loop, after the loop became ready.
@@ -119,6 +123,7 @@ class FakePlatform : public app::Platform, public app::WindowFinder {
   app::UpdateBackend updateBackend() override {
     return {updateClient, updateInstaller, {"linux", "x86_64", "bin"}};
   }
+  app::DesktopBackend desktopBackend() override { return {notifier, saveDialog, printer}; }
   // The log goes to `logRoot`/<identifier>; none when it is empty.
   std::expected<std::filesystem::path, std::string> logFolder(
       std::string_view identifier) override {

@@ -32,7 +32,7 @@ HRESULT STDMETHODCALLTYPE recordSlot() {
   return S_OK;
 }
 
-constexpr std::size_t kProbeSlots = 96;
+constexpr std::size_t kProbeSlots = 128;
 
 template <std::size_t... N>
 std::array<void*, sizeof...(N)> makeTable(std::index_sequence<N...>) {
@@ -102,6 +102,11 @@ TEST(WebView2Interfaces, MethodsSitAtTheirPublishedSlots) {
                                     [](auto* p) { p->get_CoreWebView2(nullptr); }),
 
       count<ICoreWebView2>("ICoreWebView2", 61),
+      // 61 + the methods of ICoreWebView2_2 to _15 (7, 5, 4, 2, 1, 1, 7, 9, 2, 3, 3, 1, 3, 4),
+      // then Print, ShowPrintUI and PrintToPdfStream.
+      count<ICoreWebView2_16>("ICoreWebView2_16", 116),
+      slot<ICoreWebView2_16>("ShowPrintUI", 114,
+                             [](auto* p) { p->ShowPrintUI(PrintDialogKind::Browser); }),
       slot<ICoreWebView2>("get_Settings", 3, [](auto* p) { p->get_Settings(nullptr); }),
       slot<ICoreWebView2>("get_Source", 4, [](auto* p) { p->get_Source(nullptr); }),
       slot<ICoreWebView2>("Navigate", 5, [](auto* p) { p->Navigate(nullptr); }),

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "assets/embedded.h"
+#include "platform/windows/tray_icon/balloon.h"
+#include "platform/windows/tray_icon/balloon_notifier.h"
 
 namespace sevaro::platform::windows::tray_icon {
 namespace {
@@ -115,6 +117,56 @@ TEST_F(Tray, ARestartedExplorerGetsTheIconAgain) {
   SendMessageW(window, RegisterWindowMessageW(L"TaskbarCreated"), 0, 0);
   EXPECT_TRUE(icon->shown());
   EXPECT_TRUE(events.events.empty());
+}
+
+TEST(Balloon, IsRequestedAsAnInfoBalloonWithTheTextsCutToWhatTheAreaShows) {
+  HWND window = reinterpret_cast<HWND>(0x1234);
+  const NOTIFYICONDATAW data = balloonRequest(window, 1, "A12 已到店", "张先生 4 人", true);
+  EXPECT_EQ(data.cbSize, sizeof(NOTIFYICONDATAW));
+  EXPECT_EQ(data.hWnd, window);
+  EXPECT_EQ(data.uID, 1u);
+  EXPECT_EQ(data.uFlags, static_cast<UINT>(NIF_INFO));  // the icon, tip and message stay as they are
+  EXPECT_EQ(std::wstring(data.szInfoTitle), L"A12 已到店");
+  EXPECT_EQ(std::wstring(data.szInfo), L"张先生 4 人");
+  EXPECT_EQ(data.dwInfoFlags, static_cast<DWORD>(NIIF_USER | NIIF_LARGE_ICON));
+
+  const NOTIFYICONDATAW plain =
+      balloonRequest(window, 1, std::string(100, 't'), std::string(400, 'b'), false);
+  EXPECT_EQ(std::wstring(plain.szInfoTitle), std::wstring(63, L't'));
+  EXPECT_EQ(std::wstring(plain.szInfo), std::wstring(255, L'b'));
+  EXPECT_EQ(plain.dwInfoFlags, static_cast<DWORD>(NIIF_INFO));
+  // An empty text would take the balloon away rather than show it.
+  EXPECT_EQ(std::wstring(balloonRequest(window, 1, "t", "", true).szInfo), L" ");
+}
+
+TEST_F(Tray, AClickedBalloonActivatesTheNoticeShownLast) {
+  BalloonNotifier notifier;
+  std::vector<std::string> activated;
+  notifier.setActivationHandler([&](const std::string& key) { activated.push_back(key); });
+  std::vector<bool> answers;
+  const auto show = [&](const char* key) {
+    notifier.show({key, "A12 已到店", "张先生 4 人"}, [&](bool shown) { answers.push_back(shown); });
+  };
+
+  show("table-1");  // before the icon is attached there is nothing to show it on
+  notifier.attach(icon.get());
+  show("table-11");
+  show("table-12");
+  EXPECT_EQ(answers, (std::vector<bool>{false, true, true}));
+
+  fromArea(kBalloonShown);
+  fromArea(kBalloonClicked);
+  fromArea(kBalloonClicked);  // a balloon is clicked once; a second report opens nothing
+  EXPECT_EQ(activated, std::vector<std::string>{"table-12"});
+
+  show("table-13");
+  fromArea(kBalloonTimedOut);  // gone unclicked
+  fromArea(kBalloonClicked);
+  show("table-14");
+  fromArea(kBalloonHidden);
+  fromArea(kBalloonClicked);
+  EXPECT_EQ(activated, std::vector<std::string>{"table-12"});
+  EXPECT_TRUE(events.events.empty()) << "balloon messages are no pointer events";
 }
 
 TEST(TrayWithoutPictures, IsCreatedWithoutAnImage) {

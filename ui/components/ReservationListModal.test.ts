@@ -125,4 +125,17 @@ describe('ReservationListModal', () => {
     await close();
     expect(mounted.dialog.emitted('update:show')).toEqual([[false]]);
   });
+
+  it('打印 and 导出 ask for the sheet and the file of the rows shown; both wait while a search runs', async () => {
+    await open({ reservations: [row()] });
+    const [print, exportButton] = mounted.page.findAll('.rl-out-btn');
+    expect([print!.text(), exportButton!.text()]).toEqual(['打印', '导出']);
+    await print!.trigger('click');
+    await exportButton!.trigger('click');
+    expect(mounted.dialog.emitted('print')).toEqual([[]]);
+    expect(mounted.dialog.emitted('export')).toEqual([[]]);
+    await mounted.setProps({ loading: true });
+    expect(print!.attributes('disabled')).toBeDefined();
+    expect(exportButton!.attributes('disabled')).toBeDefined();
+  });
 });

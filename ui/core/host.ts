@@ -100,3 +100,30 @@ export const hostProcess = {
   restart: () => invoke<null>('process.restart'),
   exit: (code = 0) => invoke<null>('process.exit', { code }),
 };
+
+/** A desktop notification; `key` comes back with the host event `notice:activated` when it is clicked. */
+export interface HostNotice {
+  key: string;
+  title: string;
+  body: string;
+}
+
+/** The answer of file.saveText: where the user saved the file, or that they cancelled. */
+export type HostSaveResult = { saved: true; path: string } | { saved: false };
+
+export const NOTICE_ACTIVATED_EVENT = 'notice:activated';
+
+export const hostDesktop = {
+  /** False where the desktop has no notification service. */
+  showNotice: (notice: HostNotice) => invoke<boolean>('notice.show', { ...notice }),
+  /** Calls `handler` with the key of each clicked notice (the host has shown the window). */
+  onNoticeActivated: (handler: (key: string) => void) =>
+    listen(NOTICE_ACTIVATED_EVENT, (payload) => {
+      const key = (payload as { key?: unknown } | null)?.key;
+      if (typeof key === 'string') handler(key);
+    }),
+  /** The user picks the path in the host's save dialog; the host writes the file. */
+  saveText: (text: string, suggestedName: string) => invoke<HostSaveResult>('file.saveText', { text, suggestedName }),
+  /** True when the page went to a printer, false when the dialog was cancelled. */
+  print: () => invoke<boolean>('webview.print'),
+};

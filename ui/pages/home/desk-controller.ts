@@ -83,7 +83,14 @@ export function createDeskController({ appSwitching, switchLayout }: DeskLayouts
     settings: lateSettings.settings,
     openTable,
   });
-  const dayList = createDayList({ restaurantId, dailyReservations: summary.dailyReservations, show: dialogs.showList });
+  const deskHeader = createDeskHeader(restaurantId);
+  const dayList = createDayList({
+    restaurantId,
+    dailyReservations: summary.dailyReservations,
+    activeDate: calendar.activeDate,
+    storeName: computed(() => deskHeader.header.value.storeName),
+    show: dialogs.showList,
+  });
   const updates = createUpdatePrompt();
   const refreshDesk = () => {
     void board.ensureTables({ forceSnapshot: true, silent: true });
@@ -135,7 +142,7 @@ export function createDeskController({ appSwitching, switchLayout }: DeskLayouts
     board,
     summary,
     currentRestaurantId: restaurantId,
-    ...createDeskHeader(restaurantId),
+    ...deskHeader,
     saveRealName: createRealNameSave(),
     /** The booking dialog's tables, through the service. */
     loadTables: getTableTree,
@@ -149,6 +156,9 @@ export function createDeskController({ appSwitching, switchLayout }: DeskLayouts
     confirmStatusAction: actions.confirmStatusAction,
     listRows: dayList.rows,
     listLoading: dayList.loading,
+    listDate: dayList.rowsDate,
+    printDayList: dayList.print,
+    exportDayList: dayList.exportCsv,
     openDayList: dayList.open,
     searchDayList: dayList.search,
     switchRestaurant,

@@ -29,6 +29,7 @@ class GtkMainWindow : public app::Window {
   // Puts a web view controlled by WebDriver in place of the current one.
   WebKitWebView* replaceViewForAutomation();
   GtkWindow* gtkWindow() const { return window_; }
+  WebKitWebView* webView() const { return view_; }
 
   std::string_view label() const override { return config_.label; }
   app::WindowResult show() override;

@@ -45,13 +45,45 @@ std::filesystem::path findExecutable() {
   return path ? *path : std::filesystem::path();
 }
 
+// Notification services show a picture at about 48 pixels; a bigger one only weighs on the bus.
+constexpr int kNoticeImagePixels = 64;
+
+// The default window icon's picture nearest kNoticeImagePixels, as the
+// notification's image-data hint carries it; empty without one.
+notifications::NoticeImage noticeImage() {
+  GList* icons = gtk_window_get_default_icon_list();
+  GdkPixbuf* best = nullptr;
+  for (GList* entry = icons; entry; entry = entry->next) {
+    auto* pixbuf = GDK_PIXBUF(entry->data);
+    const int width = gdk_pixbuf_get_width(pixbuf);
+    if (gdk_pixbuf_get_bits_per_sample(pixbuf) != 8 || width > kNoticeImagePixels) continue;
+    if (!best || width > gdk_pixbuf_get_width(best)) best = pixbuf;
+  }
+  notifications::NoticeImage image;
+  if (best) {
+    image.width = gdk_pixbuf_get_width(best);
+    image.height = gdk_pixbuf_get_height(best);
+    image.rowStride = gdk_pixbuf_get_rowstride(best);
+    image.hasAlpha = gdk_pixbuf_get_has_alpha(best) != FALSE;
+    const gsize length = gdk_pixbuf_get_byte_length(best);
+    const guint8* pixels = gdk_pixbuf_read_pixels(best);
+    image.pixels.assign(pixels, pixels + length);
+  }
+  g_list_free(icons);
+  return image;
+}
+
 }  // namespace
 
 GtkPlatform::GtkPlatform(int argc, char** argv)
     : arguments_(argv, argv + argc),
       executable_(findExecutable()),
       updateClient_(servicePin()),
-      updateInstaller_(executable_) {
+      updateInstaller_(executable_),
+      notifier_(std::string(app::kProductName), std::string(app::kIdentifier)),
+      saveDialog_([this] { return mainWindow_.get(); }),
+      printer_([this] { return mainWindow_.get(); },
+               [this](std::function<void()> task) { postToEventLoop(std::move(task)); }) {
   // Only test builds listen to WebDriver; the program has no options of its own.
   drivenByWebDriver_ = build::kTestAutomation &&
                        std::ranges::find(arguments_, kAutomationArgument) != arguments_.end();
@@ -210,6 +242,7 @@ void GtkPlatform::setDefaultWindowIcon(app::PngImages images) {
   }
   gtk_window_set_default_icon_list(pictures);
   g_list_free_full(pictures, g_object_unref);
+  notifier_.setImage(noticeImage());
 }
 
 std::expected<void, std::string> GtkPlatform::createTrayIcon(const tray::IconConfig& config,

@@ -6,9 +6,11 @@
 #include <vector>
 
 #include "app/platform.h"
+#include "platform/linux/gtk/desktop_dialogs.h"
 #include "platform/linux/gtk/gtk_main_window.h"
 #include "platform/linux/gtk/web_content.h"
 #include "platform/linux/instance/unix_instance_guard.h"
+#include "platform/linux/notifications/freedesktop_notifier.h"
 #include "platform/linux/secret_service/secret_service_store.h"
 #include "platform/linux/tray_icon/linux_tray.h"
 #include "platform/linux/update/curl_https_client.h"
@@ -43,6 +45,7 @@ class GtkPlatform : public app::Platform, public app::WindowFinder {
                                                   tray::IconEvents& events) override;
   credential::CredentialBackend& credentialBackend() override { return credentials_; }
   app::UpdateBackend updateBackend() override;
+  app::DesktopBackend desktopBackend() override { return {notifier_, saveDialog_, printer_}; }
   // $XDG_STATE_HOME/<identifier> ($HOME/.local/state/<identifier> without it).
   std::expected<std::filesystem::path, std::string> logFolder(std::string_view identifier) override;
 
@@ -60,6 +63,9 @@ class GtkPlatform : public app::Platform, public app::WindowFinder {
   update::CurlHttpsClient updateClient_;
   update::ExecutableInstaller updateInstaller_;
   instance::UnixInstanceGuard instanceGuard_;
+  notifications::FreedesktopNotifier notifier_;
+  GtkSaveDialog saveDialog_;
+  WebViewPrinter printer_;
   std::unique_ptr<tray_icon::LinuxTray> tray_;
   std::unique_ptr<WebContent> content_;
   std::unique_ptr<GtkMainWindow> mainWindow_;

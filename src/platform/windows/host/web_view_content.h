@@ -26,6 +26,7 @@ class WebViewContent : public win32::WindowContent {
   void focus() override { page_.focus(); }
   void parentMoved() override { page_.parentMoved(); }
   void deliverEvent(const std::string& message) override { page_.deliverEvent(message); }
+  std::expected<void, std::string> showPrintUI() { return page_.showPrintUI(); }
 
  private:
   WebViewContent(HWND parent, const app::PageConfig& page, app::PageHost& host)

@@ -48,7 +48,13 @@ HICON iconAtSize(app::PngImages images, int size) {
 Win32Platform::Win32Platform()
     : arguments_(update::programArguments()),
       executable_(update::runningExecutable().value_or(std::filesystem::path())),
-      updateInstaller_(arguments_, std::filesystem::temp_directory_path()) {}
+      updateInstaller_(arguments_, std::filesystem::temp_directory_path()),
+      saveDialog_([this]() -> void* { return mainWindow_ ? mainWindow_->handle() : nullptr; },
+                  [this](std::function<void()> task) { postToEventLoop(std::move(task)); }),
+      printer_([this]() -> std::expected<void, std::string> {
+        if (!content_) return std::unexpected(std::string("the main window does not exist"));
+        return content_->showPrintUI();
+      }) {}
 
 Win32Platform::~Win32Platform() {
   releaseDesktopObjects();
@@ -58,6 +64,7 @@ Win32Platform::~Win32Platform() {
 }
 
 void Win32Platform::releaseDesktopObjects() {
+  notifier_.attach(nullptr);
   tray_.reset();
   content_.reset();
   mainWindow_.reset();
@@ -186,6 +193,7 @@ std::expected<void, std::string> Win32Platform::createTrayIcon(const tray::IconC
   auto tray = tray_icon::WindowsTray::create(config, events, iconImages_);
   if (!tray) return std::unexpected(tray.error());
   tray_ = std::move(*tray);
+  notifier_.attach(tray_.get());
   return {};
 }
 

@@ -10,8 +10,10 @@
 
 #include "app/platform.h"
 #include "platform/windows/credential_manager/windows_credential_store.h"
+#include "platform/windows/host/desktop_dialogs.h"
 #include "platform/windows/host/web_view_content.h"
 #include "platform/windows/instance/windows_instance_guard.h"
+#include "platform/windows/tray_icon/balloon_notifier.h"
 #include "platform/windows/tray_icon/windows_tray.h"
 #include "platform/windows/update/shell_installer.h"
 #include "platform/windows/update/winhttp_client.h"
@@ -50,6 +52,7 @@ class Win32Platform : public app::Platform, public app::WindowFinder {
                                                   tray::IconEvents& events) override;
   credential::CredentialBackend& credentialBackend() override { return credentials_; }
   app::UpdateBackend updateBackend() override;
+  app::DesktopBackend desktopBackend() override { return {notifier_, saveDialog_, printer_}; }
   // %LOCALAPPDATA%\<identifier>\logs
   std::expected<std::filesystem::path, std::string> logFolder(std::string_view identifier) override;
 
@@ -68,6 +71,9 @@ class Win32Platform : public app::Platform, public app::WindowFinder {
   update::WinHttpClient updateClient_;
   update::ShellInstaller updateInstaller_;
   instance::WindowsInstanceGuard instanceGuard_;
+  tray_icon::BalloonNotifier notifier_;
+  Win32SaveDialog saveDialog_;
+  WebViewPrinter printer_;
   app::PngImages iconImages_;
   HICON bigIcon_ = nullptr;
   HICON smallIcon_ = nullptr;

@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "platform/windows/text/wide_text.h"
+#include "platform/windows/tray_icon/balloon.h"
 #include "platform/windows/win32/window_owner.h"
 
 namespace sevaro::platform::windows::tray_icon {
@@ -107,7 +108,13 @@ struct TrayWindow {
     if (message == kCallbackMessage) {
       // Version 4: the area's message in the low word, the icon id in the high word.
       const UINT areaMessage = LOWORD(lParam);
-      if (areaMessage == WM_CONTEXTMENU) {
+      if (areaMessage == kBalloonClicked || areaMessage == kBalloonTimedOut ||
+          areaMessage == kBalloonHidden) {
+        if (tray->onBalloon_) {
+          tray->onBalloon_(areaMessage == kBalloonClicked ? BalloonEvent::Clicked
+                                                          : BalloonEvent::Closed);
+        }
+      } else if (areaMessage == WM_CONTEXTMENU) {
         // Where the area anchors the menu, also when it was asked for by keyboard.
         tray->openMenu(static_cast<short>(LOWORD(wParam)), static_cast<short>(HIWORD(wParam)));
       } else if (const auto event = pointerEvent(areaMessage)) {
@@ -220,6 +227,29 @@ void WindowsTray::add() {
   }
   data.uVersion = NOTIFYICON_VERSION_4;
   Shell_NotifyIconW(NIM_SETVERSION, &data);
+}
+
+NOTIFYICONDATAW balloonRequest(HWND window, UINT iconId, std::string_view title,
+                               std::string_view text, bool withIcon) {
+  NOTIFYICONDATAW data{};
+  data.cbSize = sizeof(data);
+  data.hWnd = window;
+  data.uID = iconId;
+  data.uFlags = NIF_INFO;
+  const std::wstring wideTitle = text::toWideReplacing(title);
+  const std::wstring wideText = text::toWideReplacing(text);
+  wideTitle.copy(data.szInfoTitle, std::size(data.szInfoTitle) - 1);
+  // An empty text would remove the balloon instead of showing it.
+  (wideText.empty() ? std::wstring(L" ") : wideText).copy(data.szInfo, std::size(data.szInfo) - 1);
+  data.dwInfoFlags = withIcon ? (NIIF_USER | NIIF_LARGE_ICON) : NIIF_INFO;
+  return data;
+}
+
+bool WindowsTray::showBalloon(std::string_view title, std::string_view text) {
+  if (!shown_) return false;
+  NOTIFYICONDATAW data =
+      balloonRequest(static_cast<HWND>(window_), kIconId, title, text, icon_ != nullptr);
+  return Shell_NotifyIconW(NIM_MODIFY, &data) != FALSE;
 }
 
 void WindowsTray::openMenu(int x, int y) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <expected>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -14,6 +15,16 @@ namespace sevaro::platform::windows::tray_icon {
 // the command id of the menu's first item (the others follow in order).
 inline constexpr unsigned kCallbackMessage = 0x8000 + 1;
 inline constexpr unsigned kFirstMenuCommand = 1000;
+
+// What the area reports of the icon's balloon (in the low word of the
+// callback's lParam, version 4): WM_USER + 2 to + 5.
+inline constexpr unsigned kBalloonShown = 0x0400 + 2;
+inline constexpr unsigned kBalloonHidden = 0x0400 + 3;
+inline constexpr unsigned kBalloonTimedOut = 0x0400 + 4;
+inline constexpr unsigned kBalloonClicked = 0x0400 + 5;
+
+// The balloon's fate, as the icon's owner hears it.
+enum class BalloonEvent { Clicked, Closed };
 
 // A picture in PNG form, one picture at several sizes.
 using PngImage = std::span<const unsigned char>;
@@ -49,6 +60,15 @@ class WindowsTray {
   // Whether the notification area took the icon.
   bool shown() const { return shown_; }
 
+  // Shows a balloon notification at the icon (NIF_INFO), in place of one
+  // still shown; the area cuts the title to 63 and the text to 255
+  // characters. False when the area has not taken the icon.
+  bool showBalloon(std::string_view title, std::string_view text);
+  // Hears when the balloon is clicked or goes away unclicked.
+  void setBalloonEvents(std::function<void(BalloonEvent)> onBalloon) {
+    onBalloon_ = std::move(onBalloon);
+  }
+
  private:
   friend struct TrayWindow;
   void add();
@@ -56,6 +76,7 @@ class WindowsTray {
   void openMenu(int x, int y);
 
   tray::IconEvents& events_;
+  std::function<void(BalloonEvent)> onBalloon_;
   std::wstring tooltip_;
   std::vector<std::string> itemIds_;
   void* window_ = nullptr;  // HWND

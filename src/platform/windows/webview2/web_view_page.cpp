@@ -415,4 +415,16 @@ std::string WebViewPage::pageUri() const { return state_->currentUri(); }
 
 bool WebViewPage::ready() const { return state_->finished && state_->view; }
 
+std::expected<void, std::string> WebViewPage::showPrintUI() {
+  if (!state_->view) return std::unexpected(std::string("the web view is not ready"));
+  const auto printing = state_->view.query<ICoreWebView2_16>();
+  if (!printing) {
+    return std::unexpected(std::string("this WebView2 runtime cannot print (1.0.1518.46 or later can)"));
+  }
+  if (const HRESULT result = printing->ShowPrintUI(PrintDialogKind::Browser); FAILED(result)) {
+    return std::unexpected("the print dialog did not open: " + hresultMessage(result));
+  }
+  return {};
+}
+
 }  // namespace sevaro::platform::windows::webview2

@@ -47,6 +47,9 @@ class WebViewPage {
   // The URI of the main frame; empty before the page loads.
   std::string pageUri() const;
   bool ready() const;
+  // Opens the web view's print preview for the page as it is (ICoreWebView2_16).
+  // It answers nothing later: whether the user printed is not reported.
+  std::expected<void, std::string> showPrintUI();
 
  private:
   struct State;

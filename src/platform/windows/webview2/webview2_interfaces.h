@@ -337,6 +337,87 @@ struct ICoreWebView2EnvironmentOptions : IUnknown {
   virtual HRESULT STDMETHODCALLTYPE put_AllowSingleSignOnUsingOSPrimaryAccount(BOOL value) = 0;
 };
 
+// Which print dialog ShowPrintUI opens: the browser's print preview or the system's.
+enum class PrintDialogKind : int { Browser = 0, System = 1 };
+
+// ICoreWebView2_16 (runtime 1.0.1518.46 and later): printing. It extends
+// ICoreWebView2_2 to _15 in turn, whose methods the host does not call; they
+// are declared here in their published order to keep the slots.
+struct ICoreWebView2_16 : ICoreWebView2 {
+  static constexpr GUID kIid{
+      0x0eb34dc9, 0x9f91, 0x41e1, {0x86, 0x39, 0x95, 0xcd, 0x59, 0x43, 0x90, 0x6b}};
+  // ICoreWebView2_2
+  virtual HRESULT STDMETHODCALLTYPE unused_add_WebResourceResponseReceived() = 0;
+  virtual HRESULT STDMETHODCALLTYPE unused_remove_WebResourceResponseReceived() = 0;
+  virtual HRESULT STDMETHODCALLTYPE unused_NavigateWithWebResourceRequest() = 0;
+  virtual HRESULT STDMETHODCALLTYPE unused_add_DOMContentLoaded() = 0;
+  virtual HRESULT STDMETHODCALLTYPE unused_remove_DOMContentLoaded() = 0;
+  virtual HRESULT STDMETHODCALLTYPE unused_get_CookieManager() = 0;
+  virtual HRESULT STDMETHODCALLTYPE unused_get_Environment() = 0;
+  // ICoreWebView2_3
+  virtual HRESULT STDMETHODCALLTYPE unused_TrySuspend() = 0;
+  virtual HRESULT STDMETHODCALLTYPE unused_Resume() = 0;
+  virtual HRESULT STDMETHODCALLTYPE unused_get_IsSuspended() = 0;
+  virtual HRESULT STDMETHODCALLTYPE unused_SetVirtualHostNameToFolderMapping() = 0;
+  virtual HRESULT STDMETHODCALLTYPE unused_ClearVirtualHostNameToFolderMapping() = 0;
+  // ICoreWebView2_4
+  virtual HRESULT STDMETHODCALLTYPE unused_add_FrameCreated() = 0;
+  virtual HRESULT STDMETHODCALLTYPE unused_remove_FrameCreated() = 0;
+  virtual HRESULT STDMETHODCALLTYPE unused_add_DownloadStarting() = 0;
+  virtual HRESULT STDMETHODCALLTYPE unused_remove_DownloadStarting() = 0;
+  // ICoreWebView2_5
+  virtual HRESULT STDMETHODCALLTYPE unused_add_ClientCertificateRequested() = 0;
+  virtual HRESULT STDMETHODCALLTYPE unused_remove_ClientCertificateRequested() = 0;
+  // ICoreWebView2_6
+  virtual HRESULT STDMETHODCALLTYPE unused_OpenTaskManagerWindow() = 0;
+  // ICoreWebView2_7
+  virtual HRESULT STDMETHODCALLTYPE unused_PrintToPdf() = 0;
+  // ICoreWebView2_8
+  virtual HRESULT STDMETHODCALLTYPE unused_get_IsMuted() = 0;
+  virtual HRESULT STDMETHODCALLTYPE unused_put_IsMuted() = 0;
+  virtual HRESULT STDMETHODCALLTYPE unused_get_IsDocumentPlayingAudio() = 0;
+  virtual HRESULT STDMETHODCALLTYPE unused_add_IsMutedChanged() = 0;
+  virtual HRESULT STDMETHODCALLTYPE unused_remove_IsMutedChanged() = 0;
+  virtual HRESULT STDMETHODCALLTYPE unused_add_IsDocumentPlayingAudioChanged() = 0;
+  virtual HRESULT STDMETHODCALLTYPE unused_remove_IsDocumentPlayingAudioChanged() = 0;
+  // ICoreWebView2_9
+  virtual HRESULT STDMETHODCALLTYPE unused_add_IsDefaultDownloadDialogOpenChanged() = 0;
+  virtual HRESULT STDMETHODCALLTYPE unused_remove_IsDefaultDownloadDialogOpenChanged() = 0;
+  virtual HRESULT STDMETHODCALLTYPE unused_get_IsDefaultDownloadDialogOpen() = 0;
+  virtual HRESULT STDMETHODCALLTYPE unused_OpenDefaultDownloadDialog() = 0;
+  virtual HRESULT STDMETHODCALLTYPE unused_CloseDefaultDownloadDialog() = 0;
+  virtual HRESULT STDMETHODCALLTYPE unused_get_DefaultDownloadDialogCornerAlignment() = 0;
+  virtual HRESULT STDMETHODCALLTYPE unused_put_DefaultDownloadDialogCornerAlignment() = 0;
+  virtual HRESULT STDMETHODCALLTYPE unused_get_DefaultDownloadDialogMargin() = 0;
+  virtual HRESULT STDMETHODCALLTYPE unused_put_DefaultDownloadDialogMargin() = 0;
+  // ICoreWebView2_10
+  virtual HRESULT STDMETHODCALLTYPE unused_add_BasicAuthenticationRequested() = 0;
+  virtual HRESULT STDMETHODCALLTYPE unused_remove_BasicAuthenticationRequested() = 0;
+  // ICoreWebView2_11
+  virtual HRESULT STDMETHODCALLTYPE unused_CallDevToolsProtocolMethodForSession() = 0;
+  virtual HRESULT STDMETHODCALLTYPE unused_add_ContextMenuRequested() = 0;
+  virtual HRESULT STDMETHODCALLTYPE unused_remove_ContextMenuRequested() = 0;
+  // ICoreWebView2_12
+  virtual HRESULT STDMETHODCALLTYPE unused_add_StatusBarTextChanged() = 0;
+  virtual HRESULT STDMETHODCALLTYPE unused_remove_StatusBarTextChanged() = 0;
+  virtual HRESULT STDMETHODCALLTYPE unused_get_StatusBarText() = 0;
+  // ICoreWebView2_13
+  virtual HRESULT STDMETHODCALLTYPE unused_get_Profile() = 0;
+  // ICoreWebView2_14
+  virtual HRESULT STDMETHODCALLTYPE unused_add_ServerCertificateErrorDetected() = 0;
+  virtual HRESULT STDMETHODCALLTYPE unused_remove_ServerCertificateErrorDetected() = 0;
+  virtual HRESULT STDMETHODCALLTYPE unused_ClearServerCertificateErrorActions() = 0;
+  // ICoreWebView2_15
+  virtual HRESULT STDMETHODCALLTYPE unused_add_FaviconChanged() = 0;
+  virtual HRESULT STDMETHODCALLTYPE unused_remove_FaviconChanged() = 0;
+  virtual HRESULT STDMETHODCALLTYPE unused_get_FaviconUri() = 0;
+  virtual HRESULT STDMETHODCALLTYPE unused_GetFavicon() = 0;
+  // ICoreWebView2_16
+  virtual HRESULT STDMETHODCALLTYPE unused_Print() = 0;
+  virtual HRESULT STDMETHODCALLTYPE ShowPrintUI(PrintDialogKind kind) = 0;
+  virtual HRESULT STDMETHODCALLTYPE unused_PrintToPdfStream() = 0;
+};
+
 struct ICoreWebView2EnvironmentOptions4 : IUnknown {
   static constexpr GUID kIid{
       0xac52d13f, 0x0d38, 0x475a, {0x9d, 0xca, 0x87, 0x65, 0x80, 0xd6, 0x79, 0x3e}};
