@@ -35,12 +35,13 @@ sevaro_module(sevaro_windows_win32 FOLDER ${windows_dir}/win32
 sevaro_text_resource(bridge_transport_cpp sevaro::platform::windows::webview2
                      kBridgeTransportScript platform/windows/webview2/bridge_transport.js)
 sevaro_module(sevaro_windows_webview2 FOLDER ${windows_dir}/webview2
-  SOURCES ${windows_dir}/webview2/environment_options.cpp ${windows_dir}/webview2/page_rules.cpp
+  SOURCES ${windows_dir}/webview2/environment_creation.cpp
+          ${windows_dir}/webview2/environment_options.cpp ${windows_dir}/webview2/page_rules.cpp
           ${windows_dir}/webview2/runtime_loader.cpp ${windows_dir}/webview2/text.cpp
           ${windows_dir}/webview2/web_view_page.cpp ${bridge_transport_cpp}
-  USES app assets bridge ${windows_dir}/text
-  LINKS sevaro_app sevaro_bridge sevaro_assets sevaro_windows_text ole32 shell32 shlwapi advapi32
-        uuid)
+  USES app assets bridge ${windows_dir}/text ${windows_dir}/runtime_search
+  LINKS sevaro_app sevaro_bridge sevaro_assets sevaro_windows_text sevaro_windows_runtime_search
+        ole32 shell32 shlwapi advapi32 version uuid)
 
 sevaro_module(sevaro_windows_update FOLDER ${windows_dir}/update
   SOURCES ${windows_dir}/update/shell_installer.cpp ${windows_dir}/update/update_target.cpp
