@@ -16,7 +16,7 @@ namespace {
 
 using runtime_search::Hive;
 
-TEST(SystemSources, ReadsStringsAndNumbersFromThe32BitViewOnly) {
+TEST(SystemSources, ReadsStringsAndNumbersOfTheHiveAsked) {
   const std::wstring key =
       L"Software\\SevaroTests\\Sources" + std::to_wstring(GetCurrentProcessId());
   HKEY written = nullptr;
@@ -67,8 +67,7 @@ TEST(WebRuntime, AMachineWithoutOneThatServesSaysWhatToInstall) {
   const std::string outdated = outdatedRuntimeMessage(L"109.0.1518.78");
   EXPECT_NE(outdated.find("109.0.1518.78"), std::string::npos);
   EXPECT_NE(outdated.find("110.0.1587.40"), std::string::npos);
-  EXPECT_NE(outdated.find("https://go.microsoft.com/fwlink/p/?LinkId=2124703"),
-            std::string::npos);
+  EXPECT_NE(outdated.find("https://go.microsoft.com/fwlink/p/?LinkId=2124703"), std::string::npos);
 }
 
 TEST(WebRuntime, ACreationThatCannotStartIsAnError) {
@@ -83,10 +82,8 @@ TEST(WebRuntime, ACreationThatCannotStartIsAnError) {
        "has no CreateWebViewEnvironmentWithOptionsInternal"},
   };
   for (const auto& c : cases) {
-    InstalledRuntime runtime{.version = L"120.0.0.0",
-                             .folder = L"",
-                             .clientDll = c.dll,
-                             .userDataFolder = std::nullopt};
+    InstalledRuntime runtime{
+        .version = L"120.0.0.0", .folder = L"", .clientDll = c.dll, .userDataFolder = std::nullopt};
     const auto started = createEnvironment(runtime, L"C:\\data", nullptr, nullptr);
     ASSERT_FALSE(started);
     EXPECT_NE(started.error().find(c.error), std::string::npos) << started.error();
@@ -154,15 +151,29 @@ TEST(EnvironmentCreation, AFailedAttemptIsMadeOnceMoreAndTheEnvironmentIsQueried
       {"call fails once", {{E_FAIL, S_OK, false}, {}}, true, 2, S_OK, true, S_OK, true},
       {"completion fails twice",
        {{S_OK, E_ACCESSDENIED, false}, {S_OK, E_FAIL, false}},
-       true, 2, S_OK, true, E_FAIL, false},
+       true,
+       2,
+       S_OK,
+       true,
+       E_FAIL,
+       false},
       {"call fails twice",
        {{E_FAIL, S_OK, false}, {E_OUTOFMEMORY, S_OK, false}},
-       true, 2, E_OUTOFMEMORY, false, S_OK, false},
+       true,
+       2,
+       E_OUTOFMEMORY,
+       false,
+       S_OK,
+       false},
       {"success without an environment counts as failure",
        {{S_OK, S_OK, false}, {S_OK, S_OK, false}},
-       true, 2, S_OK, true, E_POINTER, false},
-      {"an environment without the interface", {{}}, false, 1, S_OK, true, E_NOINTERFACE,
+       true,
+       2,
+       S_OK,
+       true,
+       E_POINTER,
        false},
+      {"an environment without the interface", {{}}, false, 1, S_OK, true, E_NOINTERFACE, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -171,8 +182,8 @@ TEST(EnvironmentCreation, AFailedAttemptIsMadeOnceMoreAndTheEnvironmentIsQueried
     bool completed = false;
     HRESULT heard = S_OK;
     ICoreWebView2Environment* heardEnvironment = nullptr;
-    auto handler = makeHandler<EnvironmentCompleted>(
-        [&](HRESULT result, ICoreWebView2Environment* created) {
+    auto handler =
+        makeHandler<EnvironmentCompleted>([&](HRESULT result, ICoreWebView2Environment* created) {
           completed = true;
           heard = result;
           heardEnvironment = created;

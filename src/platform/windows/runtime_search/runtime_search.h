@@ -13,8 +13,9 @@ namespace sevaro::platform::windows::runtime_search {
 
 enum class Hive { CurrentUser, LocalMachine };
 
-// What the search reads. Registry keys are read in the 32-bit view, where Edge
-// Update records installations; a DWORD value reads as its decimal text.
+// What the search reads. Edge Update's keys are read in the 32-bit registry
+// view, where it records installations, policies in the system's own view; a
+// DWORD value reads as its decimal text.
 class Sources {
  public:
   virtual ~Sources() = default;

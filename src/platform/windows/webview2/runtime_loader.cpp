@@ -45,8 +45,11 @@ runtime_search::Program thisProgram() {
 std::optional<std::wstring> SystemSources::registryString(runtime_search::Hive hive,
                                                           const std::wstring& key,
                                                           const std::wstring& name) const {
+  // Edge Update keeps its records in the 32-bit view; policies are read where
+  // administrators write them, in the system's own view.
+  const REGSAM view = key.starts_with(L"Software\\Policies\\") ? KEY_WOW64_64KEY : KEY_WOW64_32KEY;
   HKEY opened = nullptr;
-  if (RegOpenKeyExW(rootOf(hive), key.c_str(), 0, KEY_QUERY_VALUE | KEY_WOW64_32KEY, &opened) !=
+  if (RegOpenKeyExW(rootOf(hive), key.c_str(), 0, KEY_QUERY_VALUE | view, &opened) !=
       ERROR_SUCCESS) {
     return std::nullopt;
   }

@@ -22,7 +22,8 @@ struct InstalledRuntime {
   std::optional<std::wstring> userDataFolder;
 };
 
-// The registry (32-bit view), environment and files of this machine.
+// The registry (Edge Update's keys in the 32-bit view, policies in the
+// system's own), environment and files of this machine.
 class SystemSources final : public runtime_search::Sources {
  public:
   std::optional<std::wstring> registryString(runtime_search::Hive hive, const std::wstring& key,
