@@ -68,6 +68,10 @@ void recordOptions(IUnknown* options) {
     }
     value = nullptr;
     if (SUCCEEDED(basic->get_Language(&value))) record("language=" + take(value));
+    value = nullptr;
+    if (SUCCEEDED(basic->get_AdditionalBrowserArguments(&value))) {
+      record("browserArguments=" + take(value));
+    }
     basic->Release();
   }
   ICoreWebView2EnvironmentOptions4* schemes = nullptr;

@@ -163,11 +163,13 @@ TEST(PageRules, DocumentScriptsComeInOrderWithTheOriginFilledIn) {
   EXPECT_EQ(devScripts[1], bridge::kPageBridgeScript);
 }
 
-TEST(EnvironmentOptions, GiveTheRuntimeTheVersionLanguageAndAppScheme) {
-  auto options = makeEnvironmentOptions({.targetVersion = L"120.0.2210.91",
-                                         .language = L"zh-CN",
-                                         .customScheme = L"sevaro",
-                                         .allowedOrigins = {L"sevaro://app"}});
+TEST(EnvironmentOptions, GiveTheRuntimeTheVersionLanguageArgumentsAndAppScheme) {
+  auto options =
+      makeEnvironmentOptions({.targetVersion = L"120.0.2210.91",
+                              .language = L"zh-CN",
+                              .browserArguments = L"--ignore-certificate-errors-spki-list=x",
+                              .customScheme = L"sevaro",
+                              .allowedOrigins = {L"sevaro://app"}});
   auto readString = [](auto* object,
                        HRESULT (STDMETHODCALLTYPE ICoreWebView2EnvironmentOptions::*get)(LPWSTR*)) {
     LPWSTR raw = nullptr;
@@ -178,6 +180,9 @@ TEST(EnvironmentOptions, GiveTheRuntimeTheVersionLanguageAndAppScheme) {
                        &ICoreWebView2EnvironmentOptions::get_TargetCompatibleBrowserVersion),
             "120.0.2210.91");
   EXPECT_EQ(readString(options.get(), &ICoreWebView2EnvironmentOptions::get_Language), "zh-CN");
+  EXPECT_EQ(
+      readString(options.get(), &ICoreWebView2EnvironmentOptions::get_AdditionalBrowserArguments),
+      "--ignore-certificate-errors-spki-list=x");
 
   auto schemes = options.query<ICoreWebView2EnvironmentOptions4>();
   ASSERT_TRUE(schemes);
@@ -228,11 +233,11 @@ TEST(EnvironmentOptions, TheAppOriginMayRequestItsOwnSchemeAndAWebPageRegistersN
 }
 
 TEST(EnvironmentOptions, APageOnTheWebRegistersNoScheme) {
-  auto options = makeEnvironmentOptions(
-      {.targetVersion = L"120.0.0.0",
-       .language = L"zh-CN",
-       .customScheme = std::nullopt,
-       .allowedOrigins = {}});
+  auto options = makeEnvironmentOptions({.targetVersion = L"120.0.0.0",
+                                         .language = L"zh-CN",
+                                         .browserArguments = L"",
+                                         .customScheme = std::nullopt,
+                                         .allowedOrigins = {}});
   auto schemes = options.query<ICoreWebView2EnvironmentOptions4>();
   ASSERT_TRUE(schemes);
   UINT32 count = 5;

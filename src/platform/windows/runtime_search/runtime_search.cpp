@@ -102,7 +102,7 @@ std::vector<Runtime> installationsOf(const Sources& sources, const wchar_t* chan
     auto location = sources.registryString(hive, key, L"location");
     if (!version || !location || version->empty()) continue;
     if (auto runtime = installationAt(
-            sources, withoutTrailingSeparator(*location) + L"\\" + *version, *version)) {
+            sources, withoutTrailingSeparator(*location) + L"\\" + *version, version)) {
       found.push_back(std::move(*runtime));
     }
   }

@@ -138,10 +138,10 @@ class EnvironmentOptions final : public ICoreWebView2EnvironmentOptions,
   ULONG STDMETHODCALLTYPE Release() override { return refs_.release(this); }
 
   HRESULT STDMETHODCALLTYPE get_AdditionalBrowserArguments(LPWSTR* value) override {
-    return giveString(arguments_, value);
+    return giveString(settings_.browserArguments, value);
   }
   HRESULT STDMETHODCALLTYPE put_AdditionalBrowserArguments(LPCWSTR value) override {
-    arguments_ = value ? value : L"";
+    settings_.browserArguments = value ? value : L"";
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE get_Language(LPWSTR* value) override {
@@ -196,7 +196,6 @@ class EnvironmentOptions final : public ICoreWebView2EnvironmentOptions,
 
   RefCounted<EnvironmentOptions> refs_;
   EnvironmentSettings settings_;
-  std::wstring arguments_;
   std::vector<ComPtr<ICoreWebView2CustomSchemeRegistration>> schemes_;
 };
 

@@ -18,6 +18,8 @@ struct EnvironmentSettings {
   // The runtime checks that this is a version it can serve: the one found.
   std::wstring targetVersion;
   std::wstring language = L"zh-CN";
+  // Switches for the browser process, e.g. the development build's trust.
+  std::wstring browserArguments;
   // A secure scheme with a host part whose pages the host serves itself.
   std::optional<std::wstring> customScheme;
   // Origins whose requests to the scheme the runtime lets through. A request

@@ -74,6 +74,7 @@ struct WebViewPage::State : std::enable_shared_from_this<State> {
   // What start() was given, to start again once if the browser process ends.
   InstalledRuntime runtime;
   std::wstring dataFolder;
+  std::wstring browserArguments;
   Ready readyAgain;
   bool restarted = false;
   ComPtr<ICoreWebView2Environment> environment;
@@ -112,10 +113,12 @@ struct WebViewPage::State : std::enable_shared_from_this<State> {
   }
 
   void begin() {
-    const auto options = makeEnvironmentOptions(
+    auto settings =
         settingsForPage(page.appOrigin, runtime.version.empty()
                                             ? std::wstring(runtime_search::kMinimumRuntimeVersion)
-                                            : runtime.version));
+                                            : runtime.version);
+    settings.browserArguments = browserArguments;
+    const auto options = makeEnvironmentOptions(std::move(settings));
     const auto completed =
         handler<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>(&State::onEnvironment);
     if (auto started = createEnvironment(runtime, dataFolder, options.get(), completed.get());
@@ -426,9 +429,10 @@ WebViewPage::~WebViewPage() {
 }
 
 void WebViewPage::start(const InstalledRuntime& runtime, const std::wstring& dataFolder,
-                        Ready ready) {
+                        std::wstring browserArguments, Ready ready) {
   state_->runtime = runtime;
   state_->dataFolder = dataFolder;
+  state_->browserArguments = std::move(browserArguments);
   state_->readyAgain = ready;
   state_->ready = std::move(ready);
   state_->begin();
