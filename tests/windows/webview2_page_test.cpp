@@ -76,6 +76,25 @@ TEST(PageRules, ThePageStaysOnTheAppAndNoWindowOpens) {
             NavigationVerdict::Allow);
 }
 
+TEST(PageRules, AFailedPageProcessReloadsALostBrowserIsMadeAnewOnce) {
+  const struct {
+    int kind;
+    bool recreatedBefore;
+    ProcessFailure response;
+  } cases[] = {
+      {kProcessFailedKindRenderProcessExited, false, ProcessFailure::Reload},
+      {kProcessFailedKindRenderProcessUnresponsive, true, ProcessFailure::Reload},
+      {kProcessFailedKindBrowserProcessExited, false, ProcessFailure::Recreate},
+      {kProcessFailedKindBrowserProcessExited, true, ProcessFailure::EndApp},
+      {3, false, ProcessFailure::Ignore},  // an iframe's renderer: the app has none
+      {6, false, ProcessFailure::Ignore},  // a helper the runtime restarts itself
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(processFailureResponse(c.kind, c.recreatedBefore), c.response)
+        << c.kind << " " << c.recreatedBefore;
+  }
+}
+
 TEST(PageRules, OnlyTheAppOriginsMainFrameReachesTheOperations) {
   bridge::Dispatcher dispatcher(kOrigin, [](const std::function<void()>& task) { task(); });
   ASSERT_TRUE(dispatcher.add(

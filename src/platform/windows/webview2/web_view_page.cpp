@@ -323,22 +323,27 @@ struct WebViewPage::State : std::enable_shared_from_this<State> {
   HRESULT onProcessFailed(ICoreWebView2*, ICoreWebView2ProcessFailedEventArgs* args) {
     int kind = -1;
     if (FAILED(args->get_ProcessFailedKind(&kind))) return S_OK;
-    if (kind == kProcessFailedKindRenderProcessExited ||
-        kind == kProcessFailedKindRenderProcessUnresponsive) {
-      std::cerr << "sevaro: the web view's page process ended unexpectedly; reloading the page\n";
-      if (view) (void)view->Reload();
-    } else if (kind == kProcessFailedKindBrowserProcessExited) {
-      close();
-      finished = false;
-      if (restarted) {
+    switch (processFailureResponse(kind, restarted)) {
+      case ProcessFailure::Reload:
+        std::cerr << "sevaro: the web view's page process ended unexpectedly; reloading the page\n";
+        if (view) (void)view->Reload();
+        break;
+      case ProcessFailure::Recreate:
+        std::cerr << "sevaro: the web view's browser process ended; starting it again\n";
+        close();
+        finished = false;
+        restarted = true;
+        ready = readyAgain;
+        begin();
+        break;
+      case ProcessFailure::EndApp:
+        close();
+        finished = false;
         ready = readyAgain;
         finish(std::unexpected(std::string("WebView2: the browser process ended again")));
-        return S_OK;
-      }
-      std::cerr << "sevaro: the web view's browser process ended; starting it again\n";
-      restarted = true;
-      ready = readyAgain;
-      begin();
+        break;
+      case ProcessFailure::Ignore:
+        break;
     }
     return S_OK;
   }
