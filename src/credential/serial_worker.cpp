@@ -5,10 +5,14 @@
 
 namespace sevaro::credential {
 
-SerialWorker::SerialWorker() : thread_([this](const std::stop_token& stop) { run(stop); }) {}
+SerialWorker::SerialWorker() : thread_([this] { run(); }) {}
 
 SerialWorker::~SerialWorker() {
-  thread_.request_stop();
+  {
+    const std::scoped_lock lock(mutex_);
+    stopping_ = true;
+  }
+  wake_.notify_one();
   thread_.join();
   // Dropped here, on the owner's thread, after the worker has ended.
   jobs_.clear();
@@ -22,13 +26,13 @@ void SerialWorker::post(std::function<void()> job) {
   wake_.notify_one();
 }
 
-void SerialWorker::run(const std::stop_token& stop) {
+void SerialWorker::run() {
   for (;;) {
     std::function<void()> job;
     {
       std::unique_lock lock(mutex_);
-      wake_.wait(lock, stop, [this] { return !jobs_.empty(); });
-      if (stop.stop_requested()) return;
+      wake_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
+      if (stopping_) return;
       job = std::move(jobs_.front());
       jobs_.pop_front();
     }

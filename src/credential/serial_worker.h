@@ -20,12 +20,17 @@ class SerialWorker {
   void post(std::function<void()> job);
 
  private:
-  void run(const std::stop_token& stop);
+  void run();
 
+  // The stop is a flag under the same mutex as the queue, so the worker sees
+  // it or is already waiting when it is set. A stop_token's callback would
+  // wake the worker through the token's own semaphore instead, which can
+  // leave the owner waiting for a worker that never wakes.
   std::mutex mutex_;
-  std::condition_variable_any wake_;
+  std::condition_variable wake_;
   std::deque<std::function<void()>> jobs_;
-  std::jthread thread_;  // last: starts once the queue exists
+  bool stopping_ = false;
+  std::thread thread_;  // last: starts once the queue exists
 };
 
 }  // namespace sevaro::credential

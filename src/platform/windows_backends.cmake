@@ -35,18 +35,19 @@ sevaro_module(sevaro_windows_win32 FOLDER ${windows_dir}/win32
 sevaro_text_resource(bridge_transport_cpp sevaro::platform::windows::webview2
                      kBridgeTransportScript platform/windows/webview2/bridge_transport.js)
 sevaro_module(sevaro_windows_webview2 FOLDER ${windows_dir}/webview2
-  SOURCES ${windows_dir}/webview2/environment_options.cpp ${windows_dir}/webview2/page_rules.cpp
+  SOURCES ${windows_dir}/webview2/dev_trust.cpp ${windows_dir}/webview2/environment_creation.cpp
+          ${windows_dir}/webview2/environment_options.cpp ${windows_dir}/webview2/page_rules.cpp
           ${windows_dir}/webview2/runtime_loader.cpp ${windows_dir}/webview2/text.cpp
           ${windows_dir}/webview2/web_view_page.cpp ${bridge_transport_cpp}
-  USES app assets bridge ${windows_dir}/text
-  LINKS sevaro_app sevaro_bridge sevaro_assets sevaro_windows_text ole32 shell32 shlwapi advapi32
-        uuid)
+  USES app assets bridge ${windows_dir}/text ${windows_dir}/runtime_search
+  LINKS sevaro_app sevaro_bridge sevaro_assets sevaro_windows_text sevaro_windows_runtime_search
+        ole32 shell32 shlwapi advapi32 crypt32 version uuid)
 
 sevaro_module(sevaro_windows_update FOLDER ${windows_dir}/update
   SOURCES ${windows_dir}/update/shell_installer.cpp ${windows_dir}/update/update_target.cpp
           ${windows_dir}/update/winhttp_client.cpp
   USES updater ${windows_dir}/text
-  LINKS sevaro_updater sevaro_windows_text winhttp shell32 ole32)
+  LINKS sevaro_updater sevaro_windows_text winhttp crypt32 shell32 ole32)
 
 sevaro_module(sevaro_windows_host FOLDER ${windows_dir}/host
   SOURCES ${windows_dir}/host/desktop_dialogs.cpp ${windows_dir}/host/win32_platform.cpp
@@ -54,8 +55,10 @@ sevaro_module(sevaro_windows_host FOLDER ${windows_dir}/host
   USES app desktop updater platform/platform_factory.h ${windows_dir}/win32 ${windows_dir}/webview2
        ${windows_dir}/credential_manager ${windows_dir}/instance ${windows_dir}/text
        ${windows_dir}/tray_icon ${windows_dir}/update single_instance tray credential
+       build_config.h
   LINKS sevaro_windows_win32 sevaro_windows_webview2 sevaro_windows_credential_manager
-        sevaro_windows_instance sevaro_windows_tray_icon sevaro_windows_update ole32 comdlg32)
+        sevaro_windows_instance sevaro_windows_tray_icon sevaro_windows_update sevaro_build_config
+        ole32 comdlg32)
 
 # The program: icon, manifest (per-monitor DPI, UTF-8 code page) and version
 # as resources; one statically linked file.

@@ -60,9 +60,8 @@ export class Host {
       stdio: ['ignore', 'ignore', 'pipe'],
       env: { ...process.env, XDG_DATA_HOME: profile.dataHome, XDG_CACHE_HOME: profile.cacheHome },
     });
-    let driverLog = '';
-    driver.stderr.on('data', (chunk) => (driverLog += chunk));
     const host = new Host(`http://127.0.0.1:${port}`, driver);
+    driver.stderr.on('data', (chunk) => (host.log += chunk));
     await waitFor('WebKitWebDriver', () => fetch(`${host.base}/status`).then((r) => r.ok), 10000);
     try {
       const session = await host.request('POST', '/session', {
@@ -71,7 +70,7 @@ export class Host {
       host.sessionId = session.sessionId;
     } catch (error) {
       driver.kill();
-      throw new Error(`${error.message}\n${driverLog}`);
+      throw new Error(`${error.message}\n${host.log}`);
     }
     return host;
   }
@@ -80,6 +79,8 @@ export class Host {
     this.base = base;
     this.driver = driver;
     this.sessionId = null;
+    // Standard error of the driver and of the app it started.
+    this.log = '';
   }
 
   async request(method, path, body) {
@@ -98,6 +99,20 @@ export class Host {
   // The process id of the app the driver started.
   appPid() {
     return childrenOf(this.driver.pid).find(isAlive) ?? null;
+  }
+
+  // The process id of the app's web process (WebKit names it in its command).
+  webProcessPid() {
+    const descendants = (pid) => childrenOf(pid).flatMap((child) => [child, ...descendants(child)]);
+    const app = this.appPid();
+    if (!app) return null;
+    return descendants(app).find((pid) => {
+      try {
+        return isAlive(pid) && readFileSync(`/proc/${pid}/cmdline`, 'utf8').includes('WebKitWebProcess');
+      } catch {
+        return false;
+      }
+    }) ?? null;
   }
 
   session(method, path, body) {

@@ -122,6 +122,11 @@ TEST(WebView2Interfaces, MethodsSitAtTheirPublishedSlots) {
                           [&](auto* p) { p->add_PermissionRequested(nullptr, &token); }),
       slot<ICoreWebView2>("remove_PermissionRequested", 24,
                           [&](auto* p) { p->remove_PermissionRequested(token); }),
+      slot<ICoreWebView2>("add_ProcessFailed", 25,
+                          [&](auto* p) { p->add_ProcessFailed(nullptr, &token); }),
+      slot<ICoreWebView2>("remove_ProcessFailed", 26,
+                          [&](auto* p) { p->remove_ProcessFailed(token); }),
+      slot<ICoreWebView2>("Reload", 31, [](auto* p) { p->Reload(); }),
       slot<ICoreWebView2>(
           "AddScriptToExecuteOnDocumentCreated", 27,
           [](auto* p) { p->AddScriptToExecuteOnDocumentCreated(nullptr, nullptr); }),
@@ -196,6 +201,10 @@ TEST(WebView2Interfaces, MethodsSitAtTheirPublishedSlots) {
       count<ICoreWebView2NewWindowRequestedEventHandler>("NewWindowRequested", 4),
       count<ICoreWebView2PermissionRequestedEventHandler>("PermissionRequested", 4),
       count<ICoreWebView2ContentLoadingEventHandler>("ContentLoading", 4),
+      count<ICoreWebView2ProcessFailedEventHandler>("ProcessFailed", 4),
+      count<ICoreWebView2ProcessFailedEventArgs>("ProcessFailedEventArgs", 4),
+      slot<ICoreWebView2ProcessFailedEventArgs>("get_ProcessFailedKind", 3,
+                                                [](auto* p) { p->get_ProcessFailedKind(nullptr); }),
       slot<ICoreWebView2WebMessageReceivedEventHandler>(
           "handler Invoke", 3, [](auto* p) { p->Invoke(nullptr, nullptr); }),
 

@@ -76,6 +76,25 @@ TEST(PageRules, ThePageStaysOnTheAppAndNoWindowOpens) {
             NavigationVerdict::Allow);
 }
 
+TEST(PageRules, AFailedPageProcessReloadsALostBrowserIsMadeAnewOnce) {
+  const struct {
+    int kind;
+    bool recreatedBefore;
+    ProcessFailure response;
+  } cases[] = {
+      {kProcessFailedKindRenderProcessExited, false, ProcessFailure::Reload},
+      {kProcessFailedKindRenderProcessUnresponsive, true, ProcessFailure::Reload},
+      {kProcessFailedKindBrowserProcessExited, false, ProcessFailure::Recreate},
+      {kProcessFailedKindBrowserProcessExited, true, ProcessFailure::EndApp},
+      {3, false, ProcessFailure::Ignore},  // an iframe's renderer: the app has none
+      {6, false, ProcessFailure::Ignore},  // a helper the runtime restarts itself
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(processFailureResponse(c.kind, c.recreatedBefore), c.response)
+        << c.kind << " " << c.recreatedBefore;
+  }
+}
+
 TEST(PageRules, OnlyTheAppOriginsMainFrameReachesTheOperations) {
   bridge::Dispatcher dispatcher(kOrigin, [](const std::function<void()>& task) { task(); });
   ASSERT_TRUE(dispatcher.add(
@@ -163,9 +182,13 @@ TEST(PageRules, DocumentScriptsComeInOrderWithTheOriginFilledIn) {
   EXPECT_EQ(devScripts[1], bridge::kPageBridgeScript);
 }
 
-TEST(EnvironmentOptions, GiveTheRuntimeTheVersionLanguageAndAppScheme) {
-  auto options = makeEnvironmentOptions(
-      {.targetVersion = L"120.0.2210.91", .language = L"zh-CN", .customScheme = L"sevaro"});
+TEST(EnvironmentOptions, GiveTheRuntimeTheVersionLanguageArgumentsAndAppScheme) {
+  auto options =
+      makeEnvironmentOptions({.targetVersion = L"120.0.2210.91",
+                              .language = L"zh-CN",
+                              .browserArguments = L"--ignore-certificate-errors-spki-list=x",
+                              .customScheme = L"sevaro",
+                              .allowedOrigins = {L"sevaro://app"}});
   auto readString = [](auto* object,
                        HRESULT (STDMETHODCALLTYPE ICoreWebView2EnvironmentOptions::*get)(LPWSTR*)) {
     LPWSTR raw = nullptr;
@@ -176,6 +199,9 @@ TEST(EnvironmentOptions, GiveTheRuntimeTheVersionLanguageAndAppScheme) {
                        &ICoreWebView2EnvironmentOptions::get_TargetCompatibleBrowserVersion),
             "120.0.2210.91");
   EXPECT_EQ(readString(options.get(), &ICoreWebView2EnvironmentOptions::get_Language), "zh-CN");
+  EXPECT_EQ(
+      readString(options.get(), &ICoreWebView2EnvironmentOptions::get_AdditionalBrowserArguments),
+      "--ignore-certificate-errors-spki-list=x");
 
   auto schemes = options.query<ICoreWebView2EnvironmentOptions4>();
   ASSERT_TRUE(schemes);
@@ -194,10 +220,14 @@ TEST(EnvironmentOptions, GiveTheRuntimeTheVersionLanguageAndAppScheme) {
   EXPECT_EQ(registration->get_HasAuthorityComponent(&authority), S_OK);
   EXPECT_TRUE(secure);
   EXPECT_TRUE(authority);
-  UINT32 allowed = 7;
+  // The page's own module scripts carry an Origin header: without its origin
+  // listed here the runtime refuses them.
+  UINT32 allowed = 0;
   LPWSTR* origins = nullptr;
-  EXPECT_EQ(registration->GetAllowedOrigins(&allowed, &origins), S_OK);
-  EXPECT_EQ(allowed, 0u);
+  ASSERT_EQ(registration->GetAllowedOrigins(&allowed, &origins), S_OK);
+  ASSERT_EQ(allowed, 1u);
+  EXPECT_EQ(takeString(origins[0]), "sevaro://app");
+  CoTaskMemFree(static_cast<void*>(origins));
 
   // Our reference and the runtime's are the only ones left.
   EXPECT_EQ(registration->AddRef(), 3u);
@@ -206,9 +236,27 @@ TEST(EnvironmentOptions, GiveTheRuntimeTheVersionLanguageAndAppScheme) {
   EXPECT_EQ(schemes->Release(), 2u);
 }
 
+TEST(EnvironmentOptions, TheAppOriginMayRequestItsOwnSchemeAndAWebPageRegistersNone) {
+  const struct {
+    const char* appOrigin;
+    std::optional<std::wstring> scheme;
+    std::vector<std::wstring> allowed;
+  } cases[] = {{"sevaro://app", L"sevaro", {L"sevaro://app"}},
+               {"http://127.0.0.1:1420", std::nullopt, {}}};
+  for (const auto& c : cases) {
+    const auto settings = settingsForPage(c.appOrigin, L"120.0.0.0");
+    EXPECT_EQ(settings.customScheme, c.scheme) << c.appOrigin;
+    EXPECT_EQ(settings.allowedOrigins, c.allowed) << c.appOrigin;
+    EXPECT_EQ(settings.targetVersion, L"120.0.0.0");
+  }
+}
+
 TEST(EnvironmentOptions, APageOnTheWebRegistersNoScheme) {
-  auto options = makeEnvironmentOptions(
-      {.targetVersion = L"120.0.0.0", .language = L"zh-CN", .customScheme = std::nullopt});
+  auto options = makeEnvironmentOptions({.targetVersion = L"120.0.0.0",
+                                         .language = L"zh-CN",
+                                         .browserArguments = L"",
+                                         .customScheme = std::nullopt,
+                                         .allowedOrigins = {}});
   auto schemes = options.query<ICoreWebView2EnvironmentOptions4>();
   ASSERT_TRUE(schemes);
   UINT32 count = 5;

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "app/identity.h"
+#include "build_config.h"
 #include "platform/platform_factory.h"
 #include "platform/windows/text/wide_text.h"
 #include "platform/windows/update/update_target.h"
@@ -102,6 +103,12 @@ int Win32Platform::runEventLoop(const std::function<void()>& onReady) {
   // The icon, the web view and the window go while the host they call back is still there.
   releaseDesktopObjects();
   return code;
+}
+
+std::optional<update::PinnedCertificate> servicePin() {
+  if (build::kDevTrustCertPem.empty()) return std::nullopt;
+  return update::PinnedCertificate{std::string(build::kServiceHost),
+                                   std::string(build::kDevTrustCertPem)};
 }
 
 void Win32Platform::requestExit(int code) { loop_.quit(code); }

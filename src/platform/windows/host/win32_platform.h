@@ -22,6 +22,10 @@
 
 namespace sevaro::platform::windows::host {
 
+// Development builds pin the local service's certificate for its host, as the
+// web view trusts it; release builds trust the system's authorities only.
+std::optional<update::PinnedCertificate> servicePin();
+
 // The Windows platform: a Win32 message loop, a frameless window holding a
 // WebView2 web view, Credential Manager, a named-mutex guard, the
 // notification-area icon, and WinHTTP with the installer start for updates.
@@ -68,7 +72,7 @@ class Win32Platform : public app::Platform, public app::WindowFinder {
   bool comStarted_ = false;
   win32::MessageLoop loop_;
   credential_manager::WindowsCredentialStore credentials_;
-  update::WinHttpClient updateClient_;
+  update::WinHttpClient updateClient_{servicePin()};
   update::ShellInstaller updateInstaller_;
   instance::WindowsInstanceGuard instanceGuard_;
   tray_icon::BalloonNotifier notifier_;

@@ -2,8 +2,10 @@
 
 #include <windows.h>
 // The other Windows headers build on this one.
+#include <wincrypt.h>
 #include <winhttp.h>
 
+#include <algorithm>
 #include <charconv>
 #include <condition_variable>
 #include <memory>
@@ -142,6 +144,20 @@ void CALLBACK onStatus(HINTERNET, DWORD_PTR context, DWORD status, void* info, D
   state.changed.notify_all();
 }
 
+// Whether the server of `request` presented exactly the certificate `der`.
+bool presentsPin(HINTERNET request, const std::vector<std::uint8_t>& der) {
+  PCCERT_CONTEXT certificate = nullptr;
+  DWORD size = sizeof(certificate);
+  if (!WinHttpQueryOption(request, WINHTTP_OPTION_SERVER_CERT_CONTEXT, &certificate, &size) ||
+      certificate == nullptr) {
+    return false;
+  }
+  const bool same = certificate->cbCertEncoded == der.size() &&
+                    std::equal(der.begin(), der.end(), certificate->pbCertEncoded);
+  CertFreeCertificateContext(certificate);
+  return same;
+}
+
 // The request handle in asynchronous mode: each step is started, then waited
 // for until its callback or a stop request. Documented WinHTTP ends a blocked
 // synchronous call when its handle is closed, but not every implementation
@@ -204,6 +220,23 @@ class AsyncRequest {
 
 }  // namespace
 
+WinHttpClient::WinHttpClient(const std::optional<PinnedCertificate>& pin) {
+  if (!pin) return;
+  DWORD bytes = 0;
+  if (!CryptStringToBinaryA(pin->pem.data(), static_cast<DWORD>(pin->pem.size()),
+                            CRYPT_STRING_BASE64HEADER, nullptr, &bytes, nullptr, nullptr)) {
+    return;  // an unreadable pin trusts nothing more than the system does
+  }
+  pinnedDer_.resize(bytes);
+  if (!CryptStringToBinaryA(pin->pem.data(), static_cast<DWORD>(pin->pem.size()),
+                            CRYPT_STRING_BASE64HEADER, pinnedDer_.data(), &bytes, nullptr,
+                            nullptr)) {
+    pinnedDer_.clear();
+    return;
+  }
+  pinnedHost_ = text::toWideReplacing(pin->host.substr(0, pin->host.rfind(':')));
+}
+
 std::expected<void, TransferError> WinHttpClient::get(const updater::HttpsRequest& request,
                                                       const HeadHandler& onHead,
                                                       const BodyHandler& onBody,
@@ -236,6 +269,15 @@ std::expected<void, TransferError> WinHttpClient::get(const updater::HttpsReques
     if (handle == nullptr) return networkError("opening the request", GetLastError());
     DWORD noRedirects = WINHTTP_DISABLE_REDIRECTS;
     WinHttpSetOption(handle, WINHTTP_OPTION_DISABLE_FEATURE, &noRedirects, sizeof(noRedirects));
+    // The pinned host's certificate comes from no authority the system knows;
+    // it is compared with the pin below, before anything of the answer is read.
+    const bool pinned =
+        !pinnedDer_.empty() && CompareStringOrdinal(address->host.c_str(), -1, pinnedHost_.c_str(),
+                                                    -1, TRUE) == CSTR_EQUAL;
+    if (pinned) {
+      DWORD flags = SECURITY_FLAG_IGNORE_UNKNOWN_CA;
+      WinHttpSetOption(handle, WINHTTP_OPTION_SECURITY_FLAGS, &flags, sizeof(flags));
+    }
     // Starts one step and waits for it to complete.
     const auto step = [&](std::string_view name, auto start) -> std::expected<void, TransferError> {
       pending.arm();
@@ -254,6 +296,10 @@ std::expected<void, TransferError> WinHttpClient::get(const updater::HttpsReques
                          });
         !sent) {
       return std::unexpected(sent.error());
+    }
+    if (pinned && !presentsPin(handle, pinnedDer_)) {
+      return std::unexpected(TransferError{
+          TransferFailure::Network, "the server's certificate is not the pinned development one"});
     }
     if (auto received =
             step("receiving the answer", [&] { return WinHttpReceiveResponse(handle, nullptr); });

@@ -3,6 +3,8 @@
 #include <atomic>
 #include <vector>
 
+#include "platform/windows/text/wide_text.h"
+#include "platform/windows/webview2/page_rules.h"
 #include "platform/windows/webview2/text.h"
 
 namespace sevaro::platform::windows::webview2 {
@@ -33,7 +35,8 @@ class RefCounted {
 
 class SchemeRegistration final : public ICoreWebView2CustomSchemeRegistration {
  public:
-  explicit SchemeRegistration(std::wstring scheme) : scheme_(std::move(scheme)) {}
+  SchemeRegistration(std::wstring scheme, std::vector<std::wstring> allowedOrigins)
+      : scheme_(std::move(scheme)), allowedOrigins_(std::move(allowedOrigins)) {}
 
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
     if (!out) return E_POINTER;
@@ -60,14 +63,33 @@ class SchemeRegistration final : public ICoreWebView2CustomSchemeRegistration {
     treatAsSecure_ = value;
     return S_OK;
   }
-  // No other origin may request the app's scheme.
+  // The caller owns the array and each string in it.
   HRESULT STDMETHODCALLTYPE GetAllowedOrigins(UINT32* count, LPWSTR** origins) override {
     if (!count || !origins) return E_POINTER;
     *count = 0;
     *origins = nullptr;
+    if (allowedOrigins_.empty()) return S_OK;
+    auto* array = static_cast<LPWSTR*>(CoTaskMemAlloc(allowedOrigins_.size() * sizeof(LPWSTR)));
+    if (!array) return E_OUTOFMEMORY;
+    for (std::size_t i = 0; i < allowedOrigins_.size(); ++i) {
+      array[i] = coTaskCopy(allowedOrigins_[i]);
+      if (!array[i]) {
+        for (std::size_t j = 0; j < i; ++j) CoTaskMemFree(array[j]);
+        CoTaskMemFree(static_cast<void*>(array));
+        return E_OUTOFMEMORY;
+      }
+    }
+    *count = static_cast<UINT32>(allowedOrigins_.size());
+    *origins = array;
     return S_OK;
   }
-  HRESULT STDMETHODCALLTYPE SetAllowedOrigins(UINT32, LPCWSTR*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE SetAllowedOrigins(UINT32 count, LPCWSTR* origins) override {
+    if (count > 0 && !origins) return E_POINTER;
+    std::vector<std::wstring> copied;
+    for (UINT32 i = 0; i < count; ++i) copied.emplace_back(origins[i] ? origins[i] : L"");
+    allowedOrigins_ = std::move(copied);
+    return S_OK;
+  }
   HRESULT STDMETHODCALLTYPE get_HasAuthorityComponent(BOOL* value) override {
     if (!value) return E_POINTER;
     *value = hasAuthority_;
@@ -84,6 +106,7 @@ class SchemeRegistration final : public ICoreWebView2CustomSchemeRegistration {
 
   RefCounted<SchemeRegistration> refs_;
   std::wstring scheme_;
+  std::vector<std::wstring> allowedOrigins_;
   BOOL treatAsSecure_ = TRUE;
   BOOL hasAuthority_ = TRUE;
 };
@@ -94,7 +117,7 @@ class EnvironmentOptions final : public ICoreWebView2EnvironmentOptions,
   explicit EnvironmentOptions(EnvironmentSettings settings) : settings_(std::move(settings)) {
     if (settings_.customScheme) {
       schemes_.push_back(ComPtr<ICoreWebView2CustomSchemeRegistration>::adopt(
-          new SchemeRegistration(*settings_.customScheme)));
+          new SchemeRegistration(*settings_.customScheme, settings_.allowedOrigins)));
     }
   }
 
@@ -115,10 +138,10 @@ class EnvironmentOptions final : public ICoreWebView2EnvironmentOptions,
   ULONG STDMETHODCALLTYPE Release() override { return refs_.release(this); }
 
   HRESULT STDMETHODCALLTYPE get_AdditionalBrowserArguments(LPWSTR* value) override {
-    return giveString(arguments_, value);
+    return giveString(settings_.browserArguments, value);
   }
   HRESULT STDMETHODCALLTYPE put_AdditionalBrowserArguments(LPCWSTR value) override {
-    arguments_ = value ? value : L"";
+    settings_.browserArguments = value ? value : L"";
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE get_Language(LPWSTR* value) override {
@@ -173,11 +196,20 @@ class EnvironmentOptions final : public ICoreWebView2EnvironmentOptions,
 
   RefCounted<EnvironmentOptions> refs_;
   EnvironmentSettings settings_;
-  std::wstring arguments_;
   std::vector<ComPtr<ICoreWebView2CustomSchemeRegistration>> schemes_;
 };
 
 }  // namespace
+
+EnvironmentSettings settingsForPage(std::string_view appOrigin, std::wstring targetVersion) {
+  EnvironmentSettings settings;
+  settings.targetVersion = std::move(targetVersion);
+  if (auto scheme = customSchemeOf(appOrigin)) {
+    settings.customScheme = text::toWideReplacing(*scheme);
+    settings.allowedOrigins = {text::toWideReplacing(appOrigin)};
+  }
+  return settings;
+}
 
 ComPtr<ICoreWebView2EnvironmentOptions> makeEnvironmentOptions(EnvironmentSettings settings) {
   return ComPtr<ICoreWebView2EnvironmentOptions>::adopt(

@@ -4,6 +4,7 @@
 
 #include "bridge/json.h"
 #include "bridge/page_scripts.h"
+#include "platform/windows/webview2/webview2_interfaces.h"
 
 namespace sevaro::platform::windows::webview2 {
 
@@ -58,6 +59,18 @@ NavigationVerdict navigationVerdict(std::string_view uri, std::string_view appOr
 NavigationVerdict newWindowVerdict(std::string_view uri, bool userInitiated) {
   return isWebLink(uri) && userInitiated ? NavigationVerdict::OpenInBrowser
                                          : NavigationVerdict::Refuse;
+}
+
+ProcessFailure processFailureResponse(int kind, bool recreatedBefore) {
+  switch (kind) {
+    case kProcessFailedKindRenderProcessExited:
+    case kProcessFailedKindRenderProcessUnresponsive:
+      return ProcessFailure::Reload;
+    case kProcessFailedKindBrowserProcessExited:
+      return recreatedBefore ? ProcessFailure::EndApp : ProcessFailure::Recreate;
+    default:
+      return ProcessFailure::Ignore;
+  }
 }
 
 bridge::Caller callerOf(std::string_view source, std::string_view pageUri) {

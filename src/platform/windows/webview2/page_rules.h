@@ -35,6 +35,15 @@ NavigationVerdict navigationVerdict(std::string_view uri, std::string_view appOr
 // No new window is ever made: a web link the user opened goes to the browser.
 NavigationVerdict newWindowVerdict(std::string_view uri, bool userInitiated);
 
+enum class ProcessFailure { Reload, Recreate, EndApp, Ignore };
+
+// What a failed process of the web view (a COREWEBVIEW2_PROCESS_FAILED_KIND)
+// calls for: a page process that ended or hangs, loading the page again; the
+// browser process, with which every web view went, making them anew, once
+// (`recreatedBefore` false), and then ending the app; any other (an iframe's
+// renderer, a helper the runtime restarts itself), nothing.
+ProcessFailure processFailureResponse(int kind, bool recreatedBefore);
+
 // The caller of a web message: the web view delivers the top-level document's
 // messages only, from `source`, while the main frame shows `pageUri`.
 bridge::Caller callerOf(std::string_view source, std::string_view pageUri);

@@ -1,35 +1,20 @@
 #include "platform/windows/webview2/runtime_loader.h"
 
-#include <array>
 #include <bit>
-#include <cwctype>
 #include <filesystem>
+#include <vector>
 
 #include "app/identity.h"
 #include "platform/windows/text/wide_text.h"
+#include "platform/windows/webview2/com.h"
+#include "platform/windows/webview2/environment_creation.h"
 #include "platform/windows/webview2/text.h"
 
 namespace sevaro::platform::windows::webview2 {
 
 namespace {
 
-// Edge Update's client ids of the channels that carry the runtime.
-struct ChannelClient {
-  Channel channel;
-  const wchar_t* clientId;
-};
-constexpr std::array<ChannelClient, 4> kChannelClients{{
-    {Channel::Stable, L"{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}"},
-    {Channel::Beta, L"{2CD8A007-E189-409D-A2C8-9AF4EF3C72AA}"},
-    {Channel::Dev, L"{0D50BFEC-CD6A-4F9A-964C-C7416E3ACB10}"},
-    {Channel::Canary, L"{65C35B14-6C1D-4122-AC46-7148CC9D6497}"},
-}};
-
-// The client DLL under a version's folder, for this process's architecture.
-constexpr const wchar_t* kClientDllPath = L"EBWebView\\x64\\EmbeddedBrowserWebView.dll";
 constexpr const char* kCreateEnvironmentExport = "CreateWebViewEnvironmentWithOptionsInternal";
-// The runtime kind the export is asked for: an installed (Evergreen) runtime.
-constexpr int kRuntimeTypeInstalled = 0;
 
 // Where users get the Evergreen runtime (the bootstrapper's documented link).
 constexpr const char* kRuntimeDownloadUrl = "https://go.microsoft.com/fwlink/p/?LinkId=2124703";
@@ -38,106 +23,91 @@ using CreateEnvironmentExport = HRESULT(STDAPICALLTYPE*)(
     bool checkRunningInstance, int runtimeType, PCWSTR userDataFolder, IUnknown* options,
     ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* completed);
 
-std::optional<std::wstring> readString(HKEY key, const wchar_t* name) {
-  DWORD bytes = 0;
-  if (RegGetValueW(key, nullptr, name, RRF_RT_REG_SZ, nullptr, nullptr, &bytes) != ERROR_SUCCESS ||
-      bytes < sizeof(wchar_t)) {
-    return std::nullopt;
-  }
-  std::wstring value(bytes / sizeof(wchar_t), L'\0');
-  if (RegGetValueW(key, nullptr, name, RRF_RT_REG_SZ, nullptr, value.data(), &bytes) !=
-      ERROR_SUCCESS) {
-    return std::nullopt;
-  }
-  value.resize(wcsnlen(value.c_str(), value.size()));
-  if (value.empty()) return std::nullopt;
-  return value;
+HKEY rootOf(runtime_search::Hive hive) {
+  return hive == runtime_search::Hive::CurrentUser ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE;
 }
 
-std::optional<InstalledRuntime> readInstallation(const RegistryRoot& root,
-                                                 const ChannelClient& client) {
-  const std::wstring path = root.path + L"\\Clients\\" + client.clientId;
-  HKEY key = nullptr;
-  if (RegOpenKeyExW(root.key, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) {
-    return std::nullopt;
+// This program's file name and folder, which the per-application policies and
+// a relative fixed-version folder refer to.
+runtime_search::Program thisProgram() {
+  std::vector<wchar_t> buffer(MAX_PATH);
+  DWORD length = 0;
+  while ((length = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()))) ==
+         buffer.size()) {
+    buffer.resize(buffer.size() * 2);
   }
-  auto version = readString(key, L"pv");
-  auto location = readString(key, L"location");
-  RegCloseKey(key);
-  // Edge Update writes 0.0.0.0 while a channel is being removed.
-  if (!version || !location || compareVersions(*version, L"0.0.0.0") <= 0) return std::nullopt;
-  // Only an absolute folder: a relative one would load a DLL from wherever we run.
-  const std::filesystem::path folder = std::filesystem::path(*location) / *version;
-  if (!folder.is_absolute()) return std::nullopt;
-  const std::filesystem::path dll = folder / kClientDllPath;
-  std::error_code error;
-  if (!std::filesystem::is_regular_file(dll, error)) return std::nullopt;
-  return InstalledRuntime{.channel = client.channel,
-                          .version = *version,
-                          .folder = folder.wstring(),
-                          .clientDll = dll.wstring()};
-}
-
-std::vector<unsigned long> versionParts(const std::wstring& version) {
-  std::vector<unsigned long> parts;
-  std::size_t at = 0;
-  while (at <= version.size()) {
-    const std::size_t end = std::min(version.find(L'.', at), version.size());
-    unsigned long part = 0;
-    for (std::size_t i = at; i < end; ++i) {
-      if (!std::iswdigit(version[i])) break;
-      part = part * 10 + static_cast<unsigned long>(version[i] - L'0');
-    }
-    parts.push_back(part);
-    at = end + 1;
-  }
-  return parts;
+  const std::filesystem::path path(std::wstring(buffer.data(), length));
+  return {.exeName = path.filename().wstring(), .exeFolder = path.parent_path().wstring()};
 }
 
 }  // namespace
 
-int compareVersions(const std::wstring& a, const std::wstring& b) {
-  auto left = versionParts(a);
-  auto right = versionParts(b);
-  const std::size_t size = std::max(left.size(), right.size());
-  left.resize(size, 0);
-  right.resize(size, 0);
-  for (std::size_t i = 0; i < size; ++i) {
-    if (left[i] != right[i]) return left[i] < right[i] ? -1 : 1;
+std::optional<std::wstring> SystemSources::registryString(runtime_search::Hive hive,
+                                                          const std::wstring& key,
+                                                          const std::wstring& name) const {
+  // Edge Update keeps its records in the 32-bit view; policies are read where
+  // administrators write them, in the system's own view.
+  const REGSAM view = key.starts_with(L"Software\\Policies\\") ? KEY_WOW64_64KEY : KEY_WOW64_32KEY;
+  HKEY opened = nullptr;
+  if (RegOpenKeyExW(rootOf(hive), key.c_str(), 0, KEY_QUERY_VALUE | view, &opened) !=
+      ERROR_SUCCESS) {
+    return std::nullopt;
   }
-  return 0;
-}
-
-std::vector<RegistryRoot> installationRoots() {
-  return {
-      {HKEY_LOCAL_MACHINE, L"SOFTWARE\\WOW6432Node\\Microsoft\\EdgeUpdate"},
-      {HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\EdgeUpdate"},
-      {HKEY_CURRENT_USER, L"Software\\Microsoft\\EdgeUpdate"},
-  };
-}
-
-std::optional<InstalledRuntime> findInstalledRuntime(std::span<const RegistryRoot> roots,
-                                                     ChannelOrder order) {
-  auto search = [&](const ChannelClient& client) -> std::optional<InstalledRuntime> {
-    std::optional<InstalledRuntime> best;
-    for (const auto& root : roots) {
-      auto found = readInstallation(root, client);
-      if (found && (!best || compareVersions(found->version, best->version) > 0)) {
-        best = std::move(found);
+  std::optional<std::wstring> result;
+  DWORD type = 0;
+  DWORD bytes = 0;
+  if (RegQueryValueExW(opened, name.c_str(), nullptr, &type, nullptr, &bytes) == ERROR_SUCCESS) {
+    if (type == REG_DWORD && bytes == sizeof(DWORD)) {
+      DWORD number = 0;
+      if (RegQueryValueExW(opened, name.c_str(), nullptr, nullptr, reinterpret_cast<BYTE*>(&number),
+                           &bytes) == ERROR_SUCCESS) {
+        result = std::to_wstring(number);
+      }
+    } else if (type == REG_SZ || type == REG_EXPAND_SZ) {
+      std::wstring value(bytes / sizeof(wchar_t) + 1, L'\0');
+      bytes = static_cast<DWORD>(value.size() * sizeof(wchar_t));
+      if (RegQueryValueExW(opened, name.c_str(), nullptr, nullptr,
+                           reinterpret_cast<BYTE*>(value.data()), &bytes) == ERROR_SUCCESS) {
+        value.resize(wcsnlen(value.c_str(), bytes / sizeof(wchar_t)));
+        result = std::move(value);
       }
     }
-    return best;
-  };
-  if (order == ChannelOrder::MostStableFirst) {
-    for (const auto& client : kChannelClients) {
-      if (auto found = search(client)) return found;
-    }
-  } else {
-    for (auto it = kChannelClients.rbegin(); it != kChannelClients.rend(); ++it) {
-      if (auto found = search(*it)) return found;
-    }
   }
-  return std::nullopt;
+  RegCloseKey(opened);
+  return result;
+}
+
+std::optional<std::wstring> SystemSources::environment(const std::wstring& name) const {
+  const DWORD size = GetEnvironmentVariableW(name.c_str(), nullptr, 0);
+  if (size == 0) return std::nullopt;
+  std::wstring value(size, L'\0');
+  const DWORD length = GetEnvironmentVariableW(name.c_str(), value.data(), size);
+  if (length == 0 || length >= size) return std::nullopt;
+  value.resize(length);
+  return value;
+}
+
+bool SystemSources::fileExists(const std::wstring& path) const {
+  std::error_code error;
+  return std::filesystem::is_regular_file(path, error);
+}
+
+std::optional<std::wstring> SystemSources::fileVersion(const std::wstring& path) const {
+  DWORD ignored = 0;
+  const DWORD size = GetFileVersionInfoSizeW(path.c_str(), &ignored);
+  if (size == 0) return std::nullopt;
+  std::vector<BYTE> data(size);
+  if (!GetFileVersionInfoW(path.c_str(), 0, size, data.data())) return std::nullopt;
+  VS_FIXEDFILEINFO* info = nullptr;
+  UINT length = 0;
+  if (!VerQueryValueW(data.data(), L"\\", reinterpret_cast<void**>(&info), &length) || !info ||
+      length < sizeof(VS_FIXEDFILEINFO)) {
+    return std::nullopt;
+  }
+  return std::to_wstring(HIWORD(info->dwFileVersionMS)) + L"." +
+         std::to_wstring(LOWORD(info->dwFileVersionMS)) + L"." +
+         std::to_wstring(HIWORD(info->dwFileVersionLS)) + L"." +
+         std::to_wstring(LOWORD(info->dwFileVersionLS));
 }
 
 std::string missingRuntimeMessage() {
@@ -146,10 +116,30 @@ std::string missingRuntimeMessage() {
          "），然后重新启动 " + std::string(app::kProductName) + "。";
 }
 
+std::string outdatedRuntimeMessage(const std::wstring& version) {
+  return "已安装的 Microsoft Edge WebView2 运行时版本 " + text::toUtf8(version) + " 太旧，" +
+         std::string(app::kProductName) + " 无法显示界面。\n需要 " +
+         text::toUtf8(std::wstring(runtime_search::kMinimumRuntimeVersion)) +
+         " 或更新的版本：请更新“WebView2 Evergreen 运行时”（下载地址：" + kRuntimeDownloadUrl +
+         "），然后重新启动 " + std::string(app::kProductName) + "。";
+}
+
 std::expected<InstalledRuntime, std::string> findWebRuntime() {
-  const auto roots = installationRoots();
-  if (auto found = findInstalledRuntime(roots, ChannelOrder::MostStableFirst)) return *found;
-  return std::unexpected(missingRuntimeMessage());
+  const SystemSources sources;
+  const auto program = thisProgram();
+  auto found = runtime_search::findRuntime(sources, program,
+                                           std::wstring(runtime_search::kMinimumRuntimeVersion));
+  if (!found) {
+    return std::unexpected(found.error().reason == runtime_search::Refusal::TooOld
+                               ? outdatedRuntimeMessage(found.error().version)
+                               : missingRuntimeMessage());
+  }
+  return InstalledRuntime{
+      .kind = found->kind,
+      .version = std::move(found->version),
+      .folder = std::move(found->folder),
+      .clientDll = std::move(found->clientDll),
+      .userDataFolder = runtime_search::userDataFolderOverride(sources, program)};
 }
 
 std::expected<void, std::string> createEnvironment(
@@ -168,8 +158,15 @@ std::expected<void, std::string> createEnvironment(
     return std::unexpected("WebView2: " + text::toUtf8(runtime.clientDll) + " has no " +
                            kCreateEnvironmentExport);
   }
-  const HRESULT result =
-      create(true, kRuntimeTypeInstalled, userDataFolder.c_str(), options, completed);
+  const int runtimeType = static_cast<int>(runtime.kind);
+  const std::wstring folder = runtime.userDataFolder.value_or(userDataFolder);
+  auto optionsHeld = ComPtr<IUnknown>::retain(options);
+  const HRESULT result = createEnvironmentWithRetry(
+      [create, runtimeType, folder,
+       optionsHeld](ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler) {
+        return create(true, runtimeType, folder.c_str(), optionsHeld.get(), handler);
+      },
+      ComPtr<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>::retain(completed));
   if (FAILED(result)) return std::unexpected("WebView2: " + hresultMessage(result));
   return {};
 }

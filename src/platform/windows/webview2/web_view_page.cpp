@@ -71,6 +71,12 @@ struct WebViewPage::State : std::enable_shared_from_this<State> {
   const app::PageConfig& page;
   app::PageHost& host;
   Ready ready;
+  // What start() was given, to start again once if the browser process ends.
+  InstalledRuntime runtime;
+  std::wstring dataFolder;
+  std::wstring browserArguments;
+  Ready readyAgain;
+  bool restarted = false;
   ComPtr<ICoreWebView2Environment> environment;
   ComPtr<ICoreWebView2Controller> controller;
   ComPtr<ICoreWebView2> view;
@@ -104,6 +110,21 @@ struct WebViewPage::State : std::enable_shared_from_this<State> {
     view.reset();
     controller.reset();
     environment.reset();
+  }
+
+  void begin() {
+    auto settings =
+        settingsForPage(page.appOrigin, runtime.version.empty()
+                                            ? std::wstring(runtime_search::kMinimumRuntimeVersion)
+                                            : runtime.version);
+    settings.browserArguments = browserArguments;
+    const auto options = makeEnvironmentOptions(std::move(settings));
+    const auto completed =
+        handler<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>(&State::onEnvironment);
+    if (auto started = createEnvironment(runtime, dataFolder, options.get(), completed.get());
+        !started) {
+      finish(std::unexpected(started.error()));
+    }
   }
 
   HRESULT onEnvironment(HRESULT result, ICoreWebView2Environment* created) {
@@ -200,6 +221,10 @@ struct WebViewPage::State : std::enable_shared_from_this<State> {
               handler<ICoreWebView2ContentLoadingEventHandler>(&State::onContentLoading).get(),
               token);
         });
+    add("ProcessFailed", &ICoreWebView2::remove_ProcessFailed, [&](EventRegistrationToken* token) {
+      return view->add_ProcessFailed(
+          handler<ICoreWebView2ProcessFailedEventHandler>(&State::onProcessFailed).get(), token);
+    });
     add("WebMessageReceived", &ICoreWebView2::remove_WebMessageReceived,
         [&](EventRegistrationToken* token) {
           return view->add_WebMessageReceived(
@@ -279,7 +304,8 @@ struct WebViewPage::State : std::enable_shared_from_this<State> {
   }
 
   HRESULT onNewWindow(ICoreWebView2*, ICoreWebView2NewWindowRequestedEventArgs* args) {
-    // Handled without a new web view: no window opens and window.open gives null.
+    // Handled without a new web view: no window opens, yet window.open in the
+    // page still returns a window object (one that never loads anything), not null.
     if (FAILED(args->put_Handled(TRUE))) return S_OK;
     LPWSTR raw = nullptr;
     const std::string uri = SUCCEEDED(args->get_Uri(&raw)) ? takeString(raw) : std::string();
@@ -287,6 +313,37 @@ struct WebViewPage::State : std::enable_shared_from_this<State> {
     if (FAILED(args->get_IsUserInitiated(&userInitiated))) userInitiated = FALSE;
     if (newWindowVerdict(uri, userInitiated != FALSE) == NavigationVerdict::OpenInBrowser) {
       openInBrowser(uri);
+    }
+    return S_OK;
+  }
+
+  // A renderer that ends or hangs would leave a blank window: load the page
+  // again. When the browser process ends, every web view of the environment
+  // goes with it: make them anew, once; a second loss ends the app with the reason.
+  HRESULT onProcessFailed(ICoreWebView2*, ICoreWebView2ProcessFailedEventArgs* args) {
+    int kind = -1;
+    if (FAILED(args->get_ProcessFailedKind(&kind))) return S_OK;
+    switch (processFailureResponse(kind, restarted)) {
+      case ProcessFailure::Reload:
+        std::cerr << "sevaro: the web view's page process ended unexpectedly; reloading the page\n";
+        if (view) (void)view->Reload();
+        break;
+      case ProcessFailure::Recreate:
+        std::cerr << "sevaro: the web view's browser process ended; starting it again\n";
+        close();
+        finished = false;
+        restarted = true;
+        ready = readyAgain;
+        begin();
+        break;
+      case ProcessFailure::EndApp:
+        close();
+        finished = false;
+        ready = readyAgain;
+        finish(std::unexpected(std::string("WebView2: the browser process ended again")));
+        break;
+      case ProcessFailure::Ignore:
+        break;
     }
     return S_OK;
   }
@@ -372,24 +429,18 @@ WebViewPage::WebViewPage(HWND parent, const app::PageConfig& page, app::PageHost
 
 WebViewPage::~WebViewPage() {
   state_->ready = nullptr;
+  state_->readyAgain = nullptr;
   state_->close();
 }
 
 void WebViewPage::start(const InstalledRuntime& runtime, const std::wstring& dataFolder,
-                        Ready ready) {
+                        std::wstring browserArguments, Ready ready) {
+  state_->runtime = runtime;
+  state_->dataFolder = dataFolder;
+  state_->browserArguments = std::move(browserArguments);
+  state_->readyAgain = ready;
   state_->ready = std::move(ready);
-  EnvironmentSettings settings;
-  settings.targetVersion = runtime.version;
-  if (auto scheme = customSchemeOf(state_->page.appOrigin))
-    settings.customScheme = text::toWideReplacing(*scheme);
-  const auto options = makeEnvironmentOptions(std::move(settings));
-  const auto completed =
-      state_->handler<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>(
-          &State::onEnvironment);
-  if (auto started = createEnvironment(runtime, dataFolder, options.get(), completed.get());
-      !started) {
-    state_->finish(std::unexpected(started.error()));
-  }
+  state_->begin();
 }
 
 void WebViewPage::setBounds(RECT bounds) {

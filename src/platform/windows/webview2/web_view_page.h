@@ -35,7 +35,9 @@ class WebViewPage {
 
   // Creates environment, controller and web view asynchronously, on the
   // event-loop thread (a single-threaded COM apartment with a message loop).
-  void start(const InstalledRuntime& runtime, const std::wstring& userDataFolder, Ready ready);
+  // `browserArguments` are switches for the browser process (none in release builds).
+  void start(const InstalledRuntime& runtime, const std::wstring& userDataFolder,
+             std::wstring browserArguments, Ready ready);
 
   // The web view's area in the parent's client coordinates.
   void setBounds(RECT bounds);

@@ -25,6 +25,11 @@ inline constexpr int kWebResourceContextAll = 0;
 inline constexpr int kPermissionStateDeny = 2;
 // COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC
 inline constexpr int kMoveFocusReasonProgrammatic = 0;
+// COREWEBVIEW2_PROCESS_FAILED_KIND: the browser process (and with it every web
+// view of the environment) is gone; a renderer exited or hangs.
+inline constexpr int kProcessFailedKindBrowserProcessExited = 0;
+inline constexpr int kProcessFailedKindRenderProcessExited = 1;
+inline constexpr int kProcessFailedKindRenderProcessUnresponsive = 2;
 
 struct ICoreWebView2;
 struct ICoreWebView2Controller;
@@ -130,6 +135,19 @@ struct ICoreWebView2PermissionRequestedEventArgs : IUnknown {
   virtual HRESULT STDMETHODCALLTYPE unused_GetDeferral() = 0;
 };
 
+struct ICoreWebView2ProcessFailedEventArgs : IUnknown {
+  static constexpr GUID kIid{
+      0x8155a9a4, 0x1474, 0x4a86, {0x8c, 0xae, 0x15, 0x1b, 0x0f, 0xa6, 0xb8, 0xca}};
+  virtual HRESULT STDMETHODCALLTYPE get_ProcessFailedKind(int* kind) = 0;
+};
+
+struct ICoreWebView2ProcessFailedEventHandler : IUnknown {
+  static constexpr GUID kIid{
+      0x79e0aea4, 0x990b, 0x42d9, {0xaa, 0x1d, 0x0f, 0xcc, 0x2e, 0x5b, 0xc7, 0xf1}};
+  virtual HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2* sender,
+                                           ICoreWebView2ProcessFailedEventArgs* args) = 0;
+};
+
 struct ICoreWebView2WebResourceRequestedEventHandler : IUnknown {
   static constexpr GUID kIid{
       0xab00b74c, 0x15f1, 0x4646, {0x80, 0xe8, 0xe7, 0x63, 0x41, 0xd2, 0x5d, 0x71}};
@@ -224,15 +242,16 @@ struct ICoreWebView2 : IUnknown {
   virtual HRESULT STDMETHODCALLTYPE add_PermissionRequested(
       ICoreWebView2PermissionRequestedEventHandler* handler, EventRegistrationToken* token) = 0;
   virtual HRESULT STDMETHODCALLTYPE remove_PermissionRequested(EventRegistrationToken token) = 0;
-  virtual HRESULT STDMETHODCALLTYPE unused_add_ProcessFailed() = 0;
-  virtual HRESULT STDMETHODCALLTYPE unused_remove_ProcessFailed() = 0;
+  virtual HRESULT STDMETHODCALLTYPE add_ProcessFailed(
+      ICoreWebView2ProcessFailedEventHandler* handler, EventRegistrationToken* token) = 0;
+  virtual HRESULT STDMETHODCALLTYPE remove_ProcessFailed(EventRegistrationToken token) = 0;
   virtual HRESULT STDMETHODCALLTYPE AddScriptToExecuteOnDocumentCreated(
       LPCWSTR script,
       ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler* handler) = 0;
   virtual HRESULT STDMETHODCALLTYPE unused_RemoveScriptToExecuteOnDocumentCreated() = 0;
   virtual HRESULT STDMETHODCALLTYPE unused_ExecuteScript() = 0;
   virtual HRESULT STDMETHODCALLTYPE unused_CapturePreview() = 0;
-  virtual HRESULT STDMETHODCALLTYPE unused_Reload() = 0;
+  virtual HRESULT STDMETHODCALLTYPE Reload() = 0;
   virtual HRESULT STDMETHODCALLTYPE unused_PostWebMessageAsJson() = 0;
   virtual HRESULT STDMETHODCALLTYPE PostWebMessageAsString(LPCWSTR message) = 0;
   virtual HRESULT STDMETHODCALLTYPE add_WebMessageReceived(
