@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -239,7 +240,10 @@ class StoppedKeyring {
     if (!started_) return;
     owned_ = waitForOwner();
     EXPECT_TRUE(owned_) << "the keyring did not take its bus name";
+    if (!owned_) return;
     kill(pid_, SIGSTOP);
+    owned_ = waitUntilStopped();
+    EXPECT_TRUE(owned_) << "the keyring did not stop";
   }
   ~StoppedKeyring() {
     if (started_) {
@@ -257,6 +261,8 @@ class StoppedKeyring {
   bool ready() const { return owned_; }
 
  private:
+  // Waits until the spawned daemon itself owns the name (not some other keyring
+  // the bus could reach).
   bool waitForOwner() {
     const GObjectPtr<GDBusConnection> connection(
         g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr));
@@ -264,12 +270,32 @@ class StoppedKeyring {
     for (int attempt = 0; attempt < 100; ++attempt) {
       const GVariantPtr answer(g_dbus_connection_call_sync(
           connection.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-          "NameHasOwner", g_variant_new("(s)", "org.freedesktop.secrets"), G_VARIANT_TYPE("(b)"),
-          G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr));
-      gboolean owned = FALSE;
-      if (answer) g_variant_get(answer.get(), "(b)", &owned);
-      if (owned) return true;
+          "GetConnectionUnixProcessID", g_variant_new("(s)", "org.freedesktop.secrets"),
+          G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr));
+      guint32 owner = 0;
+      if (answer) g_variant_get(answer.get(), "(u)", &owner);
+      if (owner != 0) {
+        EXPECT_EQ(owner, static_cast<guint32>(pid_)) << "another process owns the keyring's name";
+        return owner == static_cast<guint32>(pid_);
+      }
       g_usleep(kPollMicroseconds);
+    }
+    return false;
+  }
+
+  // A stop is delivered when the process next runs; a loaded machine may take a while.
+  bool waitUntilStopped() const {
+    const std::string statFile = "/proc/" + std::to_string(pid_) + "/stat";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      std::ifstream stat(statFile);
+      std::string line;
+      std::getline(stat, line);
+      // "pid (comm) state ...": the state follows the last parenthesis.
+      const auto close = line.rfind(')');
+      if (close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'T') {
+        return true;
+      }
+      g_usleep(kPollMicroseconds / 10);
     }
     return false;
   }
