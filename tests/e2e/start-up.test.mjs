@@ -29,9 +29,10 @@ describe('start-up without a window manager', () => {
       const window = await app.shownWindow();
       execFileSync(closeRequest, [window]);
       await waitFor('the window to hide', () => !windowGeometry(window).mapped);
-      const second = launch({ runtimeDir });
+      const second = launch({ runtimeDir, env: { G_DEBUG: 'fatal-criticals' } });
       apps.push(second);
-      assert.equal(await second.exited, 0);
+      assert.equal(await second.exited, 0, second.log);
+      assert.doesNotMatch(second.log, /CRITICAL/, `the hand-over of start ${start}`);
       await waitFor('the window to be shown again', () => windowGeometry(window).mapped);
       await app.stop();
       assert.equal(app.status, 'SIGTERM', `start ${start} ended only when asked: ${app.log}`);
