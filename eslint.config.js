@@ -37,7 +37,7 @@ export default tseslint.config(
     languageOptions: { globals: { ...globals.browser, __SEVARO_API_BASE__: 'readonly' } },
   },
   {
-    files: ['e2e/**', 'scripts/**', 'assets/*.mjs', '*.config.{js,ts}'],
+    files: ['e2e/**', 'scripts/**', 'packaging/**/*.mjs', 'assets/*.mjs', '*.config.{js,ts}'],
     languageOptions: { globals: globals.node },
   },
   {

@@ -437,6 +437,7 @@ TEST_F(Updating, CheckAnswersNothingNewerOrTheRecord) {
     EXPECT_EQ(record["body"], "新功能");
     EXPECT_FALSE(record.contains("date"));
     EXPECT_EQ(record["rawJson"]["version"], "9.9.9");
+    EXPECT_EQ(record["bundleType"], "bin");
     EXPECT_EQ(call("app.bundleType"), resolved("bin"));
   });
 }

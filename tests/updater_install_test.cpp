@@ -149,5 +149,39 @@ TEST(UpdaterLinuxInstall, AFolderTheUserMayNotWriteIsNamedAsSuch) {
   EXPECT_EQ(listFiles(folder), std::vector<std::string>{"sevaro"});
 }
 
+TEST(UpdaterLinuxInstall, TheBundleKindFollowsWhereTheProgramLies) {
+  const struct {
+    const char* executable;
+    std::string_view bundleType;
+  } cases[] = {
+      {"/usr/bin/sevaro", kDebBundleType},
+      {"/usr/lib/sevaro/sevaro", kDebBundleType},
+      {"/usr/bin/../lib/sevaro/sevaro", kDebBundleType},
+      {"/usr/local/bin/sevaro", kBundleType},
+      {"/usr/bin/../local/bin/sevaro", kBundleType},
+      {"/usrlocal/sevaro", kBundleType},
+      {"/home/staff/.local/bin/sevaro", kBundleType},
+      {"/opt/sevaro/sevaro", kBundleType},
+      {"usr/bin/sevaro", kBundleType},
+      {"", kBundleType},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(bundleTypeOf(c.executable), c.bundleType) << c.executable;
+    EXPECT_EQ(updateTarget(c.executable).bundleType, c.bundleType) << c.executable;
+  }
+}
+
+TEST(UpdaterLinuxInstall, AProgramOfThePackageManagerIsNeverReplaced) {
+  // Not a real file: were the refusal missing, the install would fail on the
+  // missing file instead, with another message.
+  ExecutableInstaller installer("/usr/lib/sevaro-absent/sevaro");
+  auto result = installer.install(bytesOf(kNew));
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error().kind, ErrorKind::Install);
+  EXPECT_NE(result.error().message.find("installed by the system's package manager"),
+            std::string::npos)
+      << result.error().message;
+}
+
 }  // namespace
 }  // namespace sevaro::platform::linux_os::update

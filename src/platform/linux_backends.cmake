@@ -68,8 +68,10 @@ add_executable(sevaro ${SEVARO_PROGRAM_SCOPE} main.cpp)
 target_link_libraries(sevaro PRIVATE sevaro_linux_gtk sevaro_embedded_assets sevaro_embedded_icon
                                      sevaro_build_config)
 
-# Installing on Linux (cmake --install build --prefix ~/.local): the program, its
-# desktop entry and its icon in the hicolor theme, all under the identifier's name.
+# Installing on Linux (cmake --install build --prefix ~/.local; scripts/package-linux
+# installs the release build under /usr into the Debian package): the program, its
+# desktop entry, its icon in the hicolor theme and its AppStream metadata, all
+# under the identifier's name.
 include(GNUInstallDirs)
 install(TARGETS sevaro RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
 install(FILES "${CMAKE_SOURCE_DIR}/assets/com.kelvantor.sevarodesk.desktop"
@@ -82,3 +84,5 @@ endforeach()
 install(FILES "${CMAKE_SOURCE_DIR}/assets/icons/sevaro.svg"
         DESTINATION "${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps"
         RENAME com.kelvantor.sevarodesk.svg)
+install(FILES "${CMAKE_SOURCE_DIR}/packaging/linux/com.kelvantor.sevarodesk.metainfo.xml"
+        DESTINATION "${CMAKE_INSTALL_DATADIR}/metainfo")

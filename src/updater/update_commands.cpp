@@ -29,7 +29,8 @@ Json toJson(const UpdateRecord& record) {
   Json json = {{"rid", record.rid},
                {"currentVersion", record.currentVersion},
                {"version", record.version},
-               {"rawJson", record.rawJson}};
+               {"rawJson", record.rawJson},
+               {"bundleType", record.bundleType}};
   if (record.date) json["date"] = *record.date;
   if (record.body) json["body"] = *record.body;
   return json;

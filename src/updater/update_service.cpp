@@ -175,6 +175,7 @@ CheckResult UpdateService::runCheck(const std::stop_token& stop) {
   record.date = manifest->pubDate;
   record.body = manifest->notes;
   record.rawJson = std::move(manifest->raw);
+  record.bundleType = config_.target.bundleType;
   std::lock_guard lock(mutex_);
   record.rid = nextRid_++;
   held_.emplace(record.rid, Held{record.version, std::move(*package)});

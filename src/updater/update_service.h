@@ -54,6 +54,9 @@ struct UpdateRecord {
   std::optional<std::string> date;  // `pub_date` as received
   std::optional<std::string> body;  // `notes`
   nlohmann::json rawJson;           // the manifest as received
+  // The running copy's bundle kind (Target::bundleType): the page offers to
+  // install only what this program can replace itself.
+  std::string bundleType;
 };
 
 struct DownloadStarted {

@@ -15,13 +15,15 @@ export function makeRuntimeDir() {
   return mkdtempSync(join(tmpdir(), 'sevaro-runtime-')); // mode 0700
 }
 
-// One process of the app. `exited` resolves to its exit status (or signal name).
-export function launch({ runtimeDir, profile = makeProfile(), args = [] }) {
-  const child = spawn(hostBinary, args, {
+// One process of the app, by default the build under test (`binary` names
+// another executable; `env` adds to its environment). `exited` resolves to its
+// exit status (or signal name).
+export function launch({ runtimeDir, profile = makeProfile(), args = [], binary = hostBinary, env = {} }) {
+  const child = spawn(binary, args, {
     stdio: ['ignore', 'ignore', 'pipe'],
     env: {
       ...process.env, XDG_RUNTIME_DIR: runtimeDir, XDG_DATA_HOME: profile.dataHome,
-      XDG_CACHE_HOME: profile.cacheHome,
+      XDG_CACHE_HOME: profile.cacheHome, ...env,
     },
   });
   const app = {

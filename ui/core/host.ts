@@ -84,6 +84,8 @@ export interface HostUpdate {
   version: string;
   date?: string;
   body?: string;
+  /** How the running copy was installed: "bin" replaces itself, "deb" is the package manager's. */
+  bundleType?: string;
 }
 
 export const hostUpdater = {

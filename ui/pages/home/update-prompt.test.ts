@@ -293,3 +293,30 @@ describe('立即更新', () => {
     expect(contentText(options)).toContain('下载完成，正在校验并安装…');
   });
 });
+
+describe('a copy installed by the package manager', () => {
+  it.each([
+    ['notes', '修复了若干问题', '修复了若干问题新版本 0.2.0 可用，请通过系统的软件包管理器更新'],
+    ['no notes', undefined, '新版本 0.2.0 可用，请通过系统的软件包管理器更新'],
+  ])('is told to update through the package manager, with no button that installs (%s)', async (_name, body, shown) => {
+    inHost(() => ({ ...UPDATE, body, bundleType: 'deb' }));
+    await createUpdatePrompt().checkForUpdate();
+    const options = lastPrompt();
+    expect(options).toMatchObject({ title: '发现新版本 0.2.0', confirmText: '知道了' });
+    expect(options.dismissText).toBeUndefined();
+    expect(options.onConfirm).toBeUndefined();
+    expect(contentText(options)).toBe(shown);
+    options.onClosed!();
+    await flushPromises();
+    expect(calls('updater.close')).toEqual([{ name: 'updater.close', args: { rid: 7 } }]);
+    expect(calls('updater.downloadAndInstall')).toHaveLength(0);
+  });
+
+  it.each([['bin'], ['unknown'], [undefined]])('a copy of bundle kind %s is offered the install', async (bundleType) => {
+    inHost(() => ({ ...UPDATE, bundleType }));
+    createUpdatePrompt().promptAppUpdate();
+    await flushPromises();
+    expect(lastPrompt()).toMatchObject({ confirmText: '立即更新', dismissText: '稍后再说' });
+    expect(contentText(lastPrompt())).not.toContain('软件包管理器');
+  });
+});

@@ -2,7 +2,9 @@
 // the header's manual check, and the dialog that has the host download,
 // verify and install the update, then start the new version. While the
 // package downloads the prompt shows the speed and the time left, and
-// "取消下载" (or closing it) stops the download.
+// "取消下载" (or closing it) stops the download. A copy installed by the
+// system's package manager is not replaced by the app: the prompt says to
+// update through the package manager instead.
 import { h, reactive } from 'vue';
 import UpdatePromptContent, { type DownloadProgress } from '../../components/UpdatePromptContent.vue';
 import { dialog, toast } from '../../core/feedback';
@@ -15,6 +17,16 @@ export const UPDATE_DOWNLOAD_EVENT = 'updater:download';
 export const DEFAULT_UPDATE_NOTES = '是否立即下载并更新？完成后应用会自动重启。';
 /** The speed and the time left are refreshed this often, also when nothing arrives. */
 export const PACE_REFRESH_MS = 1000;
+/** Bundle kinds that the system's package manager updates. */
+const PACKAGE_MANAGED_BUNDLES: ReadonlySet<string> = new Set(['deb']);
+
+function packageManagerNotice(version: string): string {
+  return `新版本 ${version} 可用，请通过系统的软件包管理器更新`;
+}
+
+function isPackageManaged(update: HostUpdate): boolean {
+  return update.bundleType !== undefined && PACKAGE_MANAGED_BUNDLES.has(update.bundleType);
+}
 
 /** A download event of the host, as `updater:download` carries it. */
 type DownloadEvent =
@@ -111,6 +123,21 @@ export function createUpdatePrompt({ delay = UPDATE_CHECK_DELAY_MS }: { delay?: 
       return;
     }
     prompting = true;
+    const onClosed = () => {
+      prompting = false;
+      // The host forgets an update the user declined; a consumed one is already gone.
+      void hostUpdater.close(update.rid).catch(() => {});
+    };
+    if (isPackageManaged(update)) {
+      const notice = packageManagerNotice(update.version);
+      dialog.success({
+        title: `发现新版本 ${update.version}`,
+        content: () => h(UpdatePromptContent, { notes: update.body ?? '', notice, progress: null }),
+        confirmText: '知道了',
+        onClosed,
+      });
+      return;
+    }
     const notes = update.body ? update.body : DEFAULT_UPDATE_NOTES;
     const progress = reactive<{ value: DownloadProgress | null }>({ value: null });
     dialog.success({
@@ -127,11 +154,7 @@ export function createUpdatePrompt({ delay = UPDATE_CHECK_DELAY_MS }: { delay?: 
         },
       },
       onConfirm: () => install(update, progress),
-      onClosed: () => {
-        prompting = false;
-        // The host forgets an update the user declined; a consumed one is already gone.
-        void hostUpdater.close(update.rid).catch(() => {});
-      },
+      onClosed,
     });
   }
 

@@ -181,7 +181,7 @@ std::expected<std::filesystem::path, std::string> GtkPlatform::logFolder(
 }
 
 app::UpdateBackend GtkPlatform::updateBackend() {
-  return {updateClient_, updateInstaller_, update::updateTarget()};
+  return {updateClient_, updateInstaller_, update::updateTarget(executable_)};
 }
 
 std::expected<void, std::string> GtkPlatform::checkWebRuntime() {

@@ -74,7 +74,18 @@ Error failed(const std::filesystem::path& executable, std::string_view step, int
 
 }  // namespace
 
-updater::Target updateTarget() { return {"linux", SEVARO_UPDATE_ARCH, std::string(kBundleType)}; }
+std::string_view bundleTypeOf(const std::filesystem::path& executable) {
+  const auto path = executable.lexically_normal();
+  const auto under = [&path](const std::filesystem::path& folder) {
+    const auto relative = path.lexically_relative(folder);
+    return !relative.empty() && *relative.begin() != "..";
+  };
+  return under("/usr") && !under("/usr/local") ? kDebBundleType : kBundleType;
+}
+
+updater::Target updateTarget(const std::filesystem::path& executable) {
+  return {"linux", SEVARO_UPDATE_ARCH, std::string(bundleTypeOf(executable))};
+}
 
 std::expected<std::filesystem::path, std::string> runningExecutable() {
   std::error_code error;
@@ -136,6 +147,12 @@ std::expected<void, updater::Error> replaceExecutable(const std::filesystem::pat
 
 std::expected<updater::InstallOutcome, updater::Error> ExecutableInstaller::install(
     std::span<const std::byte> package) {
+  if (bundleTypeOf(executable_) == kDebBundleType) {
+    return std::unexpected(
+        Error{ErrorKind::Install, "cannot update " + executable_.string() +
+                                      ": it was installed by the system's package manager, "
+                                      "which updates it; the running program is unchanged"});
+  }
   auto kind = updater::sniffPackage(package);
   if (!kind) return std::unexpected(Error{ErrorKind::Package, kind.error()});
   if (*kind != updater::PackageKind::ElfExecutable) {

@@ -1,7 +1,8 @@
 #pragma once
 
 // Linux installation: the package is the program itself, which replaces the
-// running executable file in one step.
+// running executable file in one step. A copy installed from the Debian
+// package is the package manager's to update and is never replaced.
 
 #include <cstddef>
 #include <expected>
@@ -15,13 +16,22 @@
 
 namespace sevaro::platform::linux_os::update {
 
-// The kind of package a Linux build is installed from: the bare executable.
+// The kinds of package a Linux build is installed from: the bare executable,
+// which updates itself, and the Debian package, which the system's package
+// manager updates.
 inline constexpr std::string_view kBundleType = "bin";
+inline constexpr std::string_view kDebBundleType = "deb";
 // Prefix of the new copy while it is written beside the program.
 inline constexpr std::string_view kPartialFilePrefix = ".sevaro-update-";
 
-// This build as the manifest names it: "linux", the processor, kBundleType.
-updater::Target updateTarget();
+// The kind of package `executable` was installed from: a program under /usr
+// (but not /usr/local, the administrator's own) belongs to the package
+// manager, everything else is a bare executable.
+std::string_view bundleTypeOf(const std::filesystem::path& executable);
+
+// This build as the manifest names it: "linux", the processor, and the
+// bundle kind of `executable`.
+updater::Target updateTarget(const std::filesystem::path& executable);
 
 // The running program's file (symbolic links resolved). Read it at start-up:
 // once the file has been replaced, the system reports it as deleted.
@@ -36,7 +46,8 @@ std::expected<std::filesystem::path, std::string> runningExecutable();
 std::expected<void, updater::Error> replaceExecutable(const std::filesystem::path& executable,
                                                       std::span<const std::byte> bytes);
 
-// Installs a verified package that must be a Linux executable (ELF).
+// Installs a verified package that must be a Linux executable (ELF); refuses
+// a program the package manager installed.
 class ExecutableInstaller : public updater::Installer {
  public:
   explicit ExecutableInstaller(std::filesystem::path executable)
