@@ -163,12 +163,13 @@ TEST_F(Guard, ASocketOfAnotherUserEndsTheStartAtOnceAndSaysWhy) {
   ASSERT_EQ(read(ready[0], &signal, 1), 1) << "the other user's socket is not listening";
   close(ready[0]);
 
-  const auto handed = handOver(paths.endpoint, si::kHandoverKind, "/w");
+  const auto handed =
+      instance_client::handOver(paths.endpoint, si::kHandoverKind, "/w", si::kSearchAttempts);
   kill(child, SIGTERM);
   waitpid(child, nullptr, 0);
   close(lock);
   ASSERT_FALSE(handed);
-  EXPECT_EQ(handed.error(), "its socket " + paths.endpoint + " is served by another user's process");
+  EXPECT_EQ(handed.error().reason, "its socket " + paths.endpoint + " is served by another user's process");
   EXPECT_TRUE(received.empty());
 }
 

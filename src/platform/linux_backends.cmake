@@ -35,10 +35,21 @@ sevaro_module(sevaro_linux_notifications FOLDER ${linux_dir}/notifications
   USES desktop ${linux_dir}/glib
   LINKS sevaro_desktop PkgConfig::GIO)
 
+# The later start's side of the guard, without GLib: the launcher uses it too.
+sevaro_module(sevaro_linux_instance_client FOLDER ${linux_dir}/instance_client
+  SOURCES ${linux_dir}/instance_client/unix_handover_client.cpp
+  USES single_instance
+  LINKS sevaro_single_instance)
+
 sevaro_module(sevaro_linux_instance FOLDER ${linux_dir}/instance
   SOURCES ${linux_dir}/instance/unix_instance_guard.cpp
-  USES single_instance
-  LINKS sevaro_single_instance PkgConfig::GLIB)
+  USES single_instance ${linux_dir}/instance_client
+  LINKS sevaro_linux_instance_client PkgConfig::GLIB)
+
+sevaro_module(sevaro_linux_launcher FOLDER ${linux_dir}/launcher
+  SOURCES ${linux_dir}/launcher/launcher.cpp
+  USES single_instance ${linux_dir}/instance_client
+  LINKS sevaro_linux_instance_client)
 
 # Updates: downloads through libcurl, the running executable replaced in place.
 find_package(CURL REQUIRED)
@@ -64,16 +75,24 @@ sevaro_module(sevaro_linux_gtk FOLDER ${linux_dir}/gtk
 target_compile_definitions(sevaro_linux_gtk PRIVATE
   SEVARO_WEBKIT_EXEC_DIR="${WEBKIT_LIBDIR}/webkit2gtk-4.1")
 
-add_executable(sevaro ${SEVARO_PROGRAM_SCOPE} main.cpp)
-target_link_libraries(sevaro PRIVATE sevaro_linux_gtk sevaro_embedded_assets sevaro_embedded_icon
-                                     sevaro_build_config)
+# Two programs side by side: `sevaro`, the one users start, which links no
+# desktop library so that a later start reaches the running instance at once,
+# and `sevaro-desktop`, the whole host, which it replaces itself with otherwise.
+# The desktop program also runs on its own (with the same guard): it is what an
+# update package holds.
+add_executable(sevaro-desktop ${SEVARO_PROGRAM_SCOPE} main.cpp)
+target_link_libraries(sevaro-desktop PRIVATE sevaro_linux_gtk sevaro_embedded_assets
+                                             sevaro_embedded_icon sevaro_build_config)
+add_executable(sevaro ${SEVARO_PROGRAM_SCOPE} launcher_main.cpp)
+target_link_libraries(sevaro PRIVATE sevaro_linux_launcher sevaro_build_config)
+add_dependencies(sevaro sevaro-desktop)
 
 # Installing on Linux (cmake --install build --prefix ~/.local; scripts/package-linux
-# installs the release build under /usr into the Debian package): the program, its
-# desktop entry, its icon in the hicolor theme and its AppStream metadata, all
-# under the identifier's name.
+# installs the release build under /usr into the Debian package): the programs, their
+# desktop entry, the icon in the hicolor theme and the AppStream metadata, all under
+# the identifier's name.
 include(GNUInstallDirs)
-install(TARGETS sevaro RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
+install(TARGETS sevaro sevaro-desktop RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
 install(FILES "${CMAKE_SOURCE_DIR}/assets/com.kelvantor.sevarodesk.desktop"
         DESTINATION "${CMAKE_INSTALL_DATADIR}/applications")
 foreach(size 16 24 32 48 64 128 256)

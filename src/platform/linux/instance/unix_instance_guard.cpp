@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <glib-unix.h>
-#include <poll.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -10,17 +9,19 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cstring>
 #include <iostream>
-#include <thread>
 
 namespace sevaro::platform::linux_os::instance {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 namespace si = single_instance;
+namespace client = instance_client;
+using client::kFrameHeaderBytes;
+using client::kTakenReply;
+using client::peerIsThisUser;
+using client::readLittleEndian;
 
 std::string systemError(std::string_view what) {
   return std::string(what) + ": " + std::strerror(errno);
@@ -35,99 +36,7 @@ void closeFd(int& fd) {
   fd = -1;
 }
 
-std::expected<sockaddr_un, std::string> socketAddress(const std::string& path) {
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  if (path.size() >= sizeof(address.sun_path)) {
-    return std::unexpected("the socket path " + path + " is too long");
-  }
-  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-  return address;
-}
-
-// Whether the process at the other end of `fd` runs as this user.
-bool peerIsThisUser(int fd) {
-  ucred peer{};
-  socklen_t size = sizeof(peer);
-  return getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 && peer.uid == getuid();
-}
-
-void putLittleEndian(std::string& out, std::uint32_t value) {
-  for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<char>(value >> shift));
-}
-
-std::uint32_t readLittleEndian(const char* bytes) {
-  std::uint32_t value = 0;
-  for (int i = 3; i >= 0; --i) value = (value << 8) | static_cast<unsigned char>(bytes[i]);
-  return value;
-}
-
-int remainingMs(Clock::time_point deadline) {
-  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-  return static_cast<int>(std::max<std::int64_t>(left.count(), 0));
-}
-
-// Waits for `events` on `fd` until `deadline`.
-bool waitFor(int fd, short events, Clock::time_point deadline) {
-  for (;;) {
-    pollfd entry{fd, events, 0};
-    const int ready = poll(&entry, 1, remainingMs(deadline));
-    if (ready > 0) return true;
-    if (ready == 0 || errno != EINTR) return false;
-  }
-}
-
-bool sendAll(int fd, std::string_view bytes, Clock::time_point deadline) {
-  while (!bytes.empty()) {
-    if (!waitFor(fd, POLLOUT, deadline)) return false;
-    const ssize_t sent = send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
-    if (sent < 0) {
-      if (errno == EAGAIN || errno == EINTR) continue;
-      return false;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(sent));
-  }
-  return true;
-}
-
-// Why connecting to `address` found no instance of this user to hand over to.
-enum class ConnectFailure { NoAnswer, OtherUser };
-
-// A connected socket to the instance that listens at `address`, run by this user.
-std::expected<int, ConnectFailure> connectToRunning(const sockaddr_un& address) {
-  int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return std::unexpected(ConnectFailure::NoAnswer);
-  if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
-    closeFd(fd);
-    return std::unexpected(ConnectFailure::NoAnswer);
-  }
-  if (!peerIsThisUser(fd)) {
-    closeFd(fd);
-    return std::unexpected(ConnectFailure::OtherUser);
-  }
-  return fd;
-}
-
 }  // namespace
-
-std::expected<GuardPaths, std::string> guardPaths(const char* runtimeDir,
-                                                  std::string_view identifier) {
-  if (!runtimeDir || runtimeDir[0] != '/') {
-    return std::unexpected(std::string("XDG_RUNTIME_DIR is not set"));
-  }
-  const std::string folder = runtimeDir;
-  struct stat info {};
-  if (stat(folder.c_str(), &info) != 0) return std::unexpected(systemError(folder));
-  if (!S_ISDIR(info.st_mode) || info.st_uid != getuid() || (info.st_mode & 077) != 0) {
-    return std::unexpected(folder + " is not a private folder of this user");
-  }
-  const std::string stem = folder + "/" + std::string(identifier);
-  GuardPaths paths{stem + std::string(si::kLockSuffix), stem + std::string(si::kEndpointSuffix)};
-  if (auto address = socketAddress(paths.endpoint); !address) {
-    return std::unexpected(address.error());
-  }
-  return paths;
-}
 
 UnixInstanceGuard::~UnixInstanceGuard() { release(); }
 
@@ -162,9 +71,10 @@ si::Role UnixInstanceGuard::claim(const GuardPaths& paths, const si::Handover& o
     return si::Role::Running;
   }
   // Whatever became of the hand-over, this start ends: the running instance stays the one.
-  if (auto handed = handOver(paths.endpoint, si::kHandoverKind, si::encodeHandover(own)); !handed) {
-    std::cerr << "sevaro: another instance holds " << paths.lock << ", but " << handed.error()
-              << "; this start ends without showing it\n";
+  if (auto handed = client::handOver(paths.endpoint, si::kHandoverKind, si::encodeHandover(own),
+                                     si::kSearchAttempts);
+      !handed) {
+    client::reportFailedHandover(paths.lock, handed.error().reason);
   }
   return si::Role::HandedOver;
 }
@@ -176,7 +86,7 @@ si::Role UnixInstanceGuard::listen(const GuardPaths& paths) {
     warn(systemError("cannot remove the stale " + paths.endpoint));
     return si::Role::Running;
   }
-  const auto address = socketAddress(paths.endpoint);
+  const auto address = client::socketAddress(paths.endpoint);
   listenFd_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   const mode_t previous = umask(077);
   const bool bound = listenFd_ >= 0 && bind(listenFd_, reinterpret_cast<const sockaddr*>(&*address),
@@ -227,7 +137,7 @@ gboolean UnixInstanceGuard::onConnectionReady(gint fd, GIOCondition, gpointer da
     if (got <= 0) break;  // the peer stopped before a whole frame: nothing to do
     connection->bytes.append(chunk, static_cast<std::size_t>(got));
     if (connection->bytes.size() < kFrameHeaderBytes) continue;
-    const FrameHeader header{readLittleEndian(connection->bytes.data()),
+    const client::FrameHeader header{readLittleEndian(connection->bytes.data()),
                              readLittleEndian(connection->bytes.data() + 4)};
     if (header.length > si::kMaxHandoverBytes) break;
     const std::size_t total = kFrameHeaderBytes + header.length;
@@ -259,38 +169,6 @@ void UnixInstanceGuard::finish(Connection* connection) {
   if (connection->timeoutSource) g_source_remove(connection->timeoutSource);
   ::close(connection->fd);
   connections_.remove_if([connection](const auto& owned) { return owned.get() == connection; });
-}
-
-std::expected<void, std::string> handOver(const std::string& endpoint, std::uint32_t kind,
-                                          std::string_view payload) {
-  const auto address = socketAddress(endpoint);
-  if (!address) return std::unexpected(address.error());
-  if (payload.size() > si::kMaxHandoverBytes) {
-    return std::unexpected(std::string("the hand-over is too large to send"));
-  }
-  std::expected<int, ConnectFailure> fd = std::unexpected(ConnectFailure::NoAnswer);
-  for (int look = 0; look < si::kSearchAttempts; ++look) {
-    if (look > 0) std::this_thread::sleep_for(si::kSearchDelay);
-    fd = connectToRunning(*address);
-    // Another user's process will not start serving this user: no point in waiting.
-    if (fd || fd.error() == ConnectFailure::OtherUser) break;
-  }
-  if (!fd) {
-    return std::unexpected(fd.error() == ConnectFailure::OtherUser
-                               ? "its socket " + endpoint + " is served by another user's process"
-                               : "nothing answers on its socket " + endpoint);
-  }
-  const auto deadline = Clock::now() + si::kSendTimeout;
-  std::string frame;
-  putLittleEndian(frame, kind);
-  putLittleEndian(frame, static_cast<std::uint32_t>(payload.size()));
-  frame.append(payload);
-  char reply = 0;
-  const bool taken = sendAll(*fd, frame, deadline) && waitFor(*fd, POLLIN, deadline) &&
-                     recv(*fd, &reply, 1, MSG_DONTWAIT) == 1 && reply == kTakenReply;
-  ::close(*fd);
-  if (!taken) return std::unexpected(std::string("it did not take the hand-over"));
-  return {};
 }
 
 }  // namespace sevaro::platform::linux_os::instance

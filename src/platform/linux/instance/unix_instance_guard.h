@@ -10,32 +10,16 @@
 #include <string>
 #include <string_view>
 
+#include "platform/linux/instance_client/unix_handover_client.h"
 #include "single_instance/handover.h"
 
 namespace sevaro::platform::linux_os::instance {
 
-// Hand-over wire on the socket: this header, then `length` bytes of payload;
-// the receiver answers one byte once it has taken the hand-over.
-struct FrameHeader {
-  std::uint32_t kind;    // single_instance::kHandoverKind or kLegacyHandoverKind
-  std::uint32_t length;  // payload bytes, at most single_instance::kMaxHandoverBytes
-};
-inline constexpr std::size_t kFrameHeaderBytes = 8;  // both fields little-endian
-inline constexpr char kTakenReply = 1;
 // Hand-overs read at the same time; more are turned away.
 inline constexpr std::size_t kMaxPendingHandovers = 8;
 
-// Where the guard keeps its lock file and socket: the per-user, per-session
-// runtime folder.
-struct GuardPaths {
-  std::string lock;
-  std::string endpoint;
-};
-
-// The paths for `identifier` under `runtimeDir` ($XDG_RUNTIME_DIR), which must be a
-// folder of this user that nobody else may enter.
-std::expected<GuardPaths, std::string> guardPaths(const char* runtimeDir,
-                                                  std::string_view identifier);
+using instance_client::GuardPaths;
+using instance_client::guardPaths;
 
 // One instance per runtime folder: an exclusive lock on the lock file marks the
 // running instance (the kernel drops it when the process ends, however it ends),
@@ -82,11 +66,5 @@ class UnixInstanceGuard {
   OnHandover onHandover_;
   std::list<std::unique_ptr<Connection>> connections_;
 };
-
-// A later start's side: finds the running instance's socket (40 looks, 25 ms
-// apart), hands `payload` over and waits for it to be taken, at most 10 s.
-// The error says why no instance of this user took it, in words for standard error.
-std::expected<void, std::string> handOver(const std::string& endpoint, std::uint32_t kind,
-                                          std::string_view payload);
 
 }  // namespace sevaro::platform::linux_os::instance
