@@ -25,6 +25,7 @@ describe('installed package', { skip }, () => {
     const files = execFileSync('dpkg-query', ['-L', 'sevaro'], { encoding: 'utf8' }).split('\n');
     const wanted = [
       installed,
+      '/usr/bin/sevaro-desktop',
       `/usr/share/applications/${IDENTIFIER}.desktop`,
       `/usr/share/metainfo/${IDENTIFIER}.metainfo.xml`,
       `/usr/share/icons/hicolor/scalable/apps/${IDENTIFIER}.svg`,
