@@ -1,8 +1,9 @@
 // The notification-area icon of the real host, as a StatusNotifierItem host on
 // the session bus sees it: Activate toggles the main window, the exported menu
-// reveals it or ends the process, and without a watcher the app still runs.
+// reveals it or ends the process; without a watcher the icon docks in an XEmbed
+// system tray, and without either the app still runs.
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
+import { execFileSync, spawn } from 'node:child_process';
 import { after, describe, test } from 'node:test';
 import { sleep, waitFor, windowGeometry } from './fixture.mjs';
 import {
@@ -87,5 +88,24 @@ describe('notification-area icon', () => {
     assert.equal(app.status, undefined, 'still running');
     assert.equal(app.log.split(NO_AREA).length - 1, 1, app.log);
     assert.equal(windowGeometry(window).mapped, true);
+  });
+
+  test('without a watcher the icon docks in a system tray, with no window manager and no Gdk critical', async () => {
+    const tray = spawn('trayer', ['--edge', 'top', '--align', 'right', '--widthtype', 'pixel', '--width', '100',
+      '--height', '24'], { stdio: 'ignore' });
+    const trayTree = () => execFileSync('xwininfo', ['-name', 'panel', '-tree'], { encoding: 'utf8', stdio: 'pipe' });
+    try {
+      await waitFor('the system tray to start', trayTree);
+      const app = launch({ runtimeDir: makeRuntimeDir(), env: { G_DEBUG: 'fatal-criticals' } });
+      apps.push(app);
+      await app.shownWindow();
+      await waitFor('the icon to dock in the tray', () => /"Sevaro": \("com\.kelvantor\.sevarodesk"/.test(trayTree()));
+      await sleep(500);
+      assert.equal(app.status, undefined, `still running\n${app.log}`);
+      assert.doesNotMatch(app.log, /CRITICAL/);
+      assert.doesNotMatch(app.log, new RegExp(NO_AREA));
+    } finally {
+      tray.kill();
+    }
   });
 });

@@ -18,7 +18,9 @@ G_GNUC_BEGIN_IGNORE_DEPRECATIONS
 XEmbedIcon::XEmbedIcon(const tray::IconConfig& config, tray::IconEvents& events, GdkPixbuf* image)
     : events_(events),
       icon_(image ? gtk_status_icon_new_from_pixbuf(image) : gtk_status_icon_new()) {
-  gtk_status_icon_set_name(icon_.get(), std::string(config.id).c_str());
+  // No gtk_status_icon_set_name: it re-creates the tray window that is already
+  // docked, which unbalances GDK's update freezes (a Gdk-CRITICAL at every start
+  // beside a system tray). The tray window carries the program's class anyway.
   gtk_status_icon_set_title(icon_.get(), std::string(config.title).c_str());
   gtk_status_icon_set_tooltip_text(icon_.get(), std::string(config.tooltip).c_str());
   menu_ = gtk_menu_new();
