@@ -8,17 +8,11 @@
 #include <cwchar>
 #include <string>
 
+#include "platform/windows/text/wide_text.h"
+
 namespace {
 
-std::string utf8(const std::wstring& text) {
-  if (text.empty()) return {};
-  const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                                       nullptr, 0, nullptr, nullptr);
-  std::string out(static_cast<std::size_t>(size), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size,
-                      nullptr, nullptr);
-  return out;
-}
+namespace text = sevaro::platform::windows::text;
 
 std::wstring textOf(HWND window) {
   wchar_t buffer[4096];
@@ -68,7 +62,7 @@ int wmain(int argc, wchar_t** argv) {
   }
   FILE* file = _wfopen(argv[1], L"wb");
   if (!file) return 3;
-  std::fputs((utf8(textOf(found.box)) + "\n" + utf8(found.text) + "\n").c_str(), file);
+  std::fputs((text::toUtf8(textOf(found.box)) + "\n" + text::toUtf8(found.text) + "\n").c_str(), file);
   std::fclose(file);
   PostMessageW(found.box, WM_COMMAND, IDOK, 0);
   return 0;

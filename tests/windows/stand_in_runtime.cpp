@@ -14,26 +14,18 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/windows/text/wide_text.h"
 #include "platform/windows/webview2/webview2_interfaces.h"
 
 namespace {
 
 using namespace sevaro::platform::windows::webview2;
+namespace text = sevaro::platform::windows::text;
 
 std::wstring variable(const wchar_t* name) {
   wchar_t buffer[1024];
   const DWORD length = GetEnvironmentVariableW(name, buffer, 1024);
   return length > 0 && length < 1024 ? std::wstring(buffer, length) : std::wstring();
-}
-
-std::string utf8(const std::wstring& text) {
-  if (text.empty()) return {};
-  const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                                       nullptr, 0, nullptr, nullptr);
-  std::string out(static_cast<std::size_t>(size), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size,
-                      nullptr, nullptr);
-  return out;
 }
 
 void record(const std::string& line) {
@@ -46,9 +38,9 @@ void record(const std::string& line) {
 }
 
 // Takes a string the caller must free with CoTaskMemFree.
-std::string take(LPWSTR text) {
-  std::string out = text ? utf8(text) : std::string();
-  CoTaskMemFree(text);
+std::string take(LPWSTR owned) {
+  std::string out = owned ? text::toUtf8(owned) : std::string();
+  CoTaskMemFree(owned);
   return out;
 }
 
@@ -164,10 +156,10 @@ extern "C" __declspec(dllexport) HRESULT STDAPICALLTYPE CreateWebViewEnvironment
       reinterpret_cast<LPCWSTR>(&CreateWebViewEnvironmentWithOptionsInternal), &module);
   const DWORD selfLength = GetModuleFileNameW(module, self, MAX_PATH);
   record("call=" + std::to_string(call));
-  record("dll=" + utf8(std::wstring(self, selfLength)));
+  record("dll=" + text::toUtf8(std::wstring(self, selfLength)));
   record("checkRunningInstance=" + std::to_string(checkRunningInstance ? 1 : 0));
   record("runtimeType=" + std::to_string(runtimeType));
-  record("userDataFolder=" + (userDataFolder ? utf8(userDataFolder) : std::string("(null)")));
+  record("userDataFolder=" + (userDataFolder ? text::toUtf8(userDataFolder) : std::string("(null)")));
   recordOptions(options);
   if (!completed) return E_POINTER;
 
