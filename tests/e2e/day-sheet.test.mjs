@@ -8,19 +8,10 @@ import { existsSync, mkdtempSync, readFileSync, readdirSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { describe, test } from 'node:test';
-import { TWO_STORES_PHONE, needsService, signInOnPage, sleep, useApp, waitFor, xdotool } from './fixture.mjs';
+import {
+  TWO_STORES_PHONE, dialogWindow, needsService, signInOnPage, sleep, typeKeys, useApp, waitFor, xdotool,
+} from './fixture.mjs';
 
-// The top-level window titled `title`, once it is on screen, with the keyboard's focus.
-async function dialogWindow(title) {
-  const id = await waitFor(`the dialog ${title}`, () => {
-    const ids = xdotool('search', '--onlyvisible', '--name', `^${title}$`);
-    return ids ? ids.split('\n')[0] : null;
-  }, 15000);
-  await sleep(500); // drawn and ready for keys
-  xdotool('windowfocus', '--sync', id);
-  return id;
-}
-const keys = (...names) => xdotool('key', '--delay', '50', ...names);
 
 describe('the day sheet in the host', { skip: needsService }, () => {
   const app = useApp({ open: false, clearToken: true });
@@ -39,9 +30,9 @@ describe('the day sheet in the host', { skip: needsService }, () => {
     await dialogWindow('保存文件');
     // The suggested name stands selected in the name field: the typed path replaces it.
     const target = join(folder, 'day.csv');
-    keys('ctrl+a');
+    typeKeys('ctrl+a');
     xdotool('type', '--delay', '30', target);
-    keys('Return');
+    typeKeys('Return');
     await waitFor('the file', () => existsSync(target), 15000);
     await waitFor('the toast 已导出', () => host.execute(
       `return [...document.querySelectorAll('.n-message')].some((m) => m.textContent.includes('已导出'))`));
@@ -64,7 +55,7 @@ with open(sys.argv[1], encoding="utf-8-sig", newline="") as f:
     assert.equal(sheetRows, listRows);
     await host.click('//button[contains(@class, "rl-out-btn") and normalize-space(.)="打印"]');
     await dialogWindow('Print');
-    keys('Escape');
+    typeKeys('Escape');
     await waitFor('the print dialog to close', () => !xdotool('search', '--onlyvisible', '--name', '^Print$'));
     assert.equal(await host.execute(`return document.querySelectorAll('.list-modal .rl-row').length`), listRows);
   });

@@ -7,7 +7,9 @@ import { mkdtempSync, readFileSync, readdirSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { findWindow, Host, makeProfile, sleep, useApp, waitFor, windowGeometry, xdotool } from './fixture.mjs';
+import {
+  dialogWindow, findWindow, Host, makeProfile, sleep, typeKeys, useApp, waitFor, windowGeometry, xdotool,
+} from './fixture.mjs';
 
 const IDENTIFIER = 'com.kelvantor.sevarodesk';
 const NOTICE = { key: 'table-12', title: 'A12 已到店', body: '张先生 4 人，靠窗' };
@@ -143,20 +145,6 @@ describe('the save dialog and the print dialog', () => {
     folder = mkdtempSync(join(tmpdir(), 'sevaro-save-'));
   });
 
-  // The top-level window titled `title`, once it is on screen, with the keyboard's focus.
-  async function dialogWindow(title) {
-    const id = await waitFor(`the dialog ${title} (on screen: ${visibleNames()})`, () => {
-      const ids = xdotool('search', '--onlyvisible', '--name', `^${title}$`);
-      return ids ? ids.split('\n')[0] : null;
-    }, 15000);
-    await sleep(500); // drawn and ready for keys
-    xdotool('windowfocus', '--sync', id);
-    return id;
-  }
-  const visibleNames = () => xdotool('search', '--onlyvisible', '--name', '.').split('\n')
-    .filter(Boolean).map((id) => xdotool('getwindowname', id)).join(' | ');
-  // Keys as the X server's test extension types them: GTK takes them as the user's.
-  const keys = (...names) => xdotool('key', '--delay', '50', ...names);
 
   test('file.saveText writes the text where the user typed, whole, and answers the path', async () => {
     const text = '\uFEFF日期,备注\r\n2026-12-14,"靠窗, ""安静"""\r\n';
@@ -164,9 +152,9 @@ describe('the save dialog and the print dialog', () => {
     await dialogWindow('保存文件');
     const target = join(folder, 'day.csv');
     // The name field holds the suggested name, selected: a typed path replaces it.
-    keys('ctrl+a');
+    typeKeys('ctrl+a');
     xdotool('type', '--delay', '30', target);
-    keys('Return');
+    typeKeys('Return');
     const answer = await waitFor('the answer', () => answerOf(app.host, 'file.saveText'), 15000);
     assert.deepEqual(answer, { ok: { saved: true, path: target } });
     assert.equal(readFileSync(target, 'utf8'), text);
@@ -176,7 +164,7 @@ describe('the save dialog and the print dialog', () => {
   test('a cancelled save dialog answers saved false and writes nothing', async () => {
     await startCall(app.host, 'file.saveText', { text: 'x', suggestedName: 'x.csv' });
     await dialogWindow('保存文件');
-    keys('Escape');
+    typeKeys('Escape');
     const answer = await waitFor('the answer', () => answerOf(app.host, 'file.saveText'), 15000);
     assert.deepEqual(answer, { ok: { saved: false } });
     assert.deepEqual(readdirSync(folder), ['day.csv']);
@@ -185,7 +173,7 @@ describe('the save dialog and the print dialog', () => {
   test('webview.print opens the print dialog over the page; cancelling it answers false', async () => {
     await startCall(app.host, 'webview.print', {});
     await dialogWindow('Print');
-    keys('Escape');
+    typeKeys('Escape');
     const answer = await waitFor('the answer', () => answerOf(app.host, 'webview.print'), 15000);
     assert.deepEqual(answer, { ok: false });
   });

@@ -9,8 +9,8 @@ import { Host, findWindow, makeProfile, waitFor } from './host-driver.mjs';
 import { DEMO_PASSWORD } from './service.mjs';
 
 export {
-  APP_URL, Host, IDENTIFIER, WINDOW_TITLE, findWindow, isRunning, makeProfile, sleep, waitFor,
-  windowGeometry, windowPid, xdotool,
+  APP_URL, Host, IDENTIFIER, WINDOW_TITLE, dialogWindow, findWindow, isRunning, makeProfile, sleep,
+  typeKeys, waitFor, windowGeometry, windowPid, xdotool,
 } from './host-driver.mjs';
 export {
   DEMO_PASSWORD, ONE_STORE_PHONE, TWO_STORES_PHONE, needsService, serviceUrl, signIn,

@@ -232,6 +232,29 @@ export function findWindow({ visibleOnly = false } = {}) {
   return ids ? ids.split('\n')[0] : null;
 }
 
+// The names of the windows on screen, for messages.
+function visibleWindowNames() {
+  return xdotool('search', '--onlyvisible', '--name', '.').split('\n')
+    .filter(Boolean).map((id) => xdotool('getwindowname', id)).join(' | ');
+}
+
+// The top-level window titled `title` (a dialog of the app), once it is on
+// screen, with the keyboard's focus.
+export async function dialogWindow(title) {
+  const id = await waitFor(`the dialog ${title} (on screen: ${visibleWindowNames()})`, () => {
+    const ids = xdotool('search', '--onlyvisible', '--name', `^${title}$`);
+    return ids ? ids.split('\n')[0] : null;
+  }, 15000);
+  await sleep(500); // drawn and ready for keys
+  xdotool('windowfocus', '--sync', id);
+  return id;
+}
+
+// Keys as the X server's test extension types them: GTK takes them as the user's.
+export function typeKeys(...names) {
+  return xdotool('key', '--delay', '50', ...names);
+}
+
 export function windowGeometry(id) {
   const info = execFileSync('xwininfo', ['-id', id], { encoding: 'utf8' });
   const number = (label) => Number(new RegExp(`${label}:\\s+(-?\\d+)`).exec(info)[1]);
