@@ -60,9 +60,11 @@ describe('DateStrip', () => {
   it('centres the active cell after the active date changes, not at creation', async () => {
     const strip = mountStrip();
     await nextTick();
+    await new Promise(requestAnimationFrame);
     expect(Element.prototype.scrollTo).not.toHaveBeenCalled();
     await strip.setProps({ activeDate: '2025-03-20' });
     await nextTick();
+    await new Promise(requestAnimationFrame);
     expect(Element.prototype.scrollTo).toHaveBeenCalledTimes(1);
   });
 
