@@ -53,6 +53,8 @@ export function makeProfile() {
 
 // One WebKitWebDriver with one session: one running host process, by default
 // the build under test (`binary` names another executable).
+const REQUEST_LIMIT_MS = 90_000;
+
 export class Host {
   static async start(profile, { binary = hostBinary } = {}) {
     const port = await freePort();
@@ -70,7 +72,8 @@ export class Host {
       host.sessionId = session.sessionId;
     } catch (error) {
       driver.kill();
-      throw new Error(`${error.message}\n${host.log}`);
+      // A driver that gave no answer has said what it printed already.
+      throw error.message.endsWith(host.log) ? error : new Error(`${error.message}\n${host.log}`);
     }
     return host;
   }
@@ -84,11 +87,19 @@ export class Host {
   }
 
   async request(method, path, body) {
-    const response = await fetch(this.base + path, {
-      method,
-      headers: { 'content-type': 'application/json' },
-      body: body === undefined ? undefined : JSON.stringify(body),
-    });
+    let response;
+    try {
+      response = await fetch(this.base + path, {
+        method,
+        headers: { 'content-type': 'application/json' },
+        body: body === undefined ? undefined : JSON.stringify(body),
+        // Far above any command's own limit (scripts stop at 30 s): a driver that
+        // hangs fails the test soon, with what the driver and the app printed.
+        signal: AbortSignal.timeout(REQUEST_LIMIT_MS),
+      });
+    } catch (error) {
+      throw new Error(`${method} ${path}: ${error.name === 'TimeoutError' ? `no answer in ${REQUEST_LIMIT_MS / 1000} s` : error.message}\n${this.log}`);
+    }
     const answer = await response.json();
     if (answer.value && answer.value.error) {
       throw new Error(`${method} ${path}: ${answer.value.error}: ${answer.value.message}`);
