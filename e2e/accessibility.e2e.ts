@@ -13,10 +13,14 @@ useBrowserPerTest((opened) => {
   page = opened;
 });
 
-/** Audits the page as it stands once animations settled and prints its figures; a serious or critical finding fails the test, after the test's other views were audited too. */
+/** Audits the page as it stands once toasts left and animations settled, and prints its figures; a serious or critical finding fails the test, after the test's other views were audited too. */
 async function expectAccessible(name: string): Promise<void> {
   await page.evaluate(() => document.fonts.ready);
-  await page.waitForTimeout(400); // entry animations: a half-faded text would be measured half-faded
+  // A half-faded text is measured half-faded: toasts (such as "登录成功") leave
+  // first, whose fading out could meet the audit at any time, then entry
+  // animations end.
+  await page.waitForFunction(() => !document.querySelector('.n-message'), null, { timeout: 15_000 });
+  await page.waitForTimeout(400);
   const results = await audit(page);
   console.log(report(name, results));
   const blocking = findings(results).filter((f) => BLOCKING_IMPACTS.includes(f.impact));

@@ -152,7 +152,7 @@ describe('the desk in the host', { skip: needsService }, () => {
 
     await app.host.click('.app-header .user');
     const entries = await waitFor('the user menu', () => app.host.execute(MENU_ENTRIES));
-    assert.deepEqual(entries, ['个人资料', '检查更新', '退出登录']);
+    assert.deepEqual(entries, ['个人资料', '迟到提醒设置', '快捷键（?）', '检查更新', '退出登录']);
     await sleep(SETTLE_MS);
     saveScreenshot('user-menu');
     const user = await box('.app-header .user');
