@@ -117,18 +117,14 @@ describe('desktop notifications without a notification service', () => {
 </busconfig>`);
     bus = start('dbus-daemon', ['--config-file', join(folder, 'bus.conf'), '--print-address', '--nofork']);
     const address = await waitFor('the private bus', () => bus.out.split('\n')[0].trim());
-    const saved = { bus: process.env.DBUS_SESSION_BUS_ADDRESS, runtime: process.env.XDG_RUNTIME_DIR };
-    // The app started next inherits both: this bus, and a runtime folder of its
-    // own, so that an instance of an earlier test still ending cannot take its start.
-    process.env.DBUS_SESSION_BUS_ADDRESS = address;
-    process.env.XDG_RUNTIME_DIR = mkdtempSync(join(tmpdir(), 'sevaro-runtime-'));
+    const saved = process.env.DBUS_SESSION_BUS_ADDRESS;
+    process.env.DBUS_SESSION_BUS_ADDRESS = address; // the app started next inherits it
     try {
       profile = makeProfile();
       host = await Host.start(profile);
       await host.open();
     } finally {
-      process.env.DBUS_SESSION_BUS_ADDRESS = saved.bus;
-      process.env.XDG_RUNTIME_DIR = saved.runtime;
+      process.env.DBUS_SESSION_BUS_ADDRESS = saved;
     }
   });
   after(async () => {

@@ -58,11 +58,15 @@ const REQUEST_LIMIT_MS = 90_000;
 export class Host {
   static async start(profile, { binary = hostBinary } = {}) {
     const port = await freePort();
+    // A runtime folder per start: the single-instance guard lives there, so an
+    // app of an earlier test that is still ending cannot take this start.
+    const runtimeDir = mkdtempSync(join(tmpdir(), 'sevaro-e2e-runtime-'));
     const driver = spawn('WebKitWebDriver', [`--port=${port}`], {
       stdio: ['ignore', 'ignore', 'pipe'],
-      env: { ...process.env, XDG_DATA_HOME: profile.dataHome, XDG_CACHE_HOME: profile.cacheHome },
+      env: { ...process.env, XDG_DATA_HOME: profile.dataHome, XDG_CACHE_HOME: profile.cacheHome, XDG_RUNTIME_DIR: runtimeDir },
     });
     const host = new Host(`http://127.0.0.1:${port}`, driver);
+    host.runtimeDir = runtimeDir;
     driver.stderr.on('data', (chunk) => (host.log += chunk));
     await waitFor('WebKitWebDriver', () => fetch(`${host.base}/status`).then((r) => r.ok), 10000);
     try {
@@ -206,6 +210,7 @@ export class Host {
         }
       }
       await waitFor('the app to end', () => !apps.some(isAlive));
+      rmSync(this.runtimeDir, { recursive: true, force: true });
     }
   }
 }
