@@ -315,7 +315,7 @@ describe('table detail', () => {
     await confirm('确认到店', '确定到店');
     await expect.poll(() => dialogs.toasts()).toContain('该预订当前为“已取消”，不能办理到店');
     await expect.poll(() => desk.card('A01').locator('.badge').innerText()).toBe('可预订');
-    expect(await dialogs.detail.isVisible()).toBe(false);
+    await dialogs.detail.waitFor({ state: 'hidden' }); // it closes with its leave animation
   });
 
   it('a table released by "就餐完毕" is booked by one click on its card; its finished reservation stays viewable', async () => {
