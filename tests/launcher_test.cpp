@@ -25,7 +25,8 @@ enum class AtSocket {
   Nothing,         // no instance
   StaleFile,       // the socket file of an instance that crashed
   TakingInstance,  // an instance that takes the hand-over
-  SilentInstance,  // an instance that reads the hand-over but never answers
+  EndingInstance,  // an instance that reads the hand-over and closes unanswered
+  OddInstance,     // an instance that answers something other than "taken"
 };
 
 struct Case {
@@ -41,8 +42,10 @@ const Case kCases[] = {
     {"AStaleSocketIsLeftToTheDesktopProgram", AtSocket::StaleFile, Next::StartDesktop, false,
      false},
     {"ARunningInstanceTakesTheStart", AtSocket::TakingInstance, Next::End, true, false},
-    {"AnInstanceThatDoesNotTakeItEndsTheStartAndSaysWhy", AtSocket::SilentInstance, Next::End,
-     true, true},
+    {"AnEndingInstanceLeavesTheStartToTheDesktopProgram", AtSocket::EndingInstance,
+     Next::StartDesktop, true, false},
+    {"AnInstanceThatDoesNotTakeItEndsTheStartAndSaysWhy", AtSocket::OddInstance, Next::End, true,
+     true},
 };
 
 class Launcher : public ::testing::TestWithParam<Case> {
@@ -101,11 +104,13 @@ TEST_P(Launcher, DecidesWhoRunsThisStart) {
     ::close(bindEndpoint(false));
   } else if (c.atSocket != AtSocket::Nothing) {
     listener = bindEndpoint(true);
-    instance = std::thread([&, reply = c.atSocket == AtSocket::TakingInstance] {
+    instance = std::thread([&, at = c.atSocket] {
       const int fd = accept(listener, nullptr, nullptr);
       if (fd < 0) return;
       received = readHandover(fd);
-      if (reply) (void)send(fd, &client::kTakenReply, 1, MSG_NOSIGNAL);
+      const char other = static_cast<char>(client::kTakenReply + 1);
+      if (at == AtSocket::TakingInstance) (void)send(fd, &client::kTakenReply, 1, MSG_NOSIGNAL);
+      if (at == AtSocket::OddInstance) (void)send(fd, &other, 1, MSG_NOSIGNAL);
       ::close(fd);
     });
   }

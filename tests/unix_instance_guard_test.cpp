@@ -136,6 +136,18 @@ TEST_F(Guard, ALaterStartThatFindsNoSocketGivesUpAfterAboutASecond) {
   close(lock);
 }
 
+TEST_F(Guard, AStartWhileTheInstanceIsEndingBecomesTheInstance) {
+  UnixInstanceGuard first;
+  ASSERT_EQ(claim(first), si::Role::Running);
+  // The instance has left its event loop: the later start's connection waits
+  // unaccepted until the instance lets go of the lock and the socket.
+  auto second = startSecond({"/w", {"sevaro"}});
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  first.release();
+  EXPECT_EQ(second.get(), si::Role::Running);
+  EXPECT_TRUE(received.empty());
+}
+
 TEST_F(Guard, ASocketOfAnotherUserEndsTheStartAtOnceAndSaysWhy) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
   const int lock = open(paths.lock.c_str(), O_RDWR | O_CREAT, 0600);
@@ -164,7 +176,7 @@ TEST_F(Guard, ASocketOfAnotherUserEndsTheStartAtOnceAndSaysWhy) {
   close(ready[0]);
 
   const auto handed =
-      instance_client::handOver(paths.endpoint, si::kHandoverKind, "/w", si::kSearchAttempts);
+      instance_client::handOver(paths.endpoint, si::kHandoverKind, "/w");
   kill(child, SIGTERM);
   waitpid(child, nullptr, 0);
   close(lock);

@@ -124,6 +124,9 @@ int GtkPlatform::runEventLoop(const std::function<void()>& onReady) {
   tray_.reset();
   mainWindow_.reset();
   content_.reset();
+  // Ended: a start from now on becomes the instance rather than waiting for
+  // what remains of this process's exit.
+  instanceGuard_.release();
   return exitCode_;
 }
 

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstring>
 #include <iostream>
+#include <thread>
 
 namespace sevaro::platform::linux_os::instance {
 
@@ -63,19 +64,32 @@ si::Role UnixInstanceGuard::claim(const GuardPaths& paths, const si::Handover& o
     closeFd(lockFd_);
     return si::Role::Running;
   }
-  if (flock(lockFd_, LOCK_EX | LOCK_NB) == 0) return listen(paths);
-  const bool held = errno == EWOULDBLOCK;
+  // The holder may be starting (no socket yet) or ending (it closes connections
+  // unanswered): look again until it answers or lets go of the lock.
+  client::HandoverError last{};
+  for (int look = 0; look < si::kSearchAttempts; ++look) {
+    if (look > 0) std::this_thread::sleep_for(si::kSearchDelay);
+    if (flock(lockFd_, LOCK_EX | LOCK_NB) == 0) return listen(paths);
+    if (errno != EWOULDBLOCK) {
+      warn(systemError("cannot lock " + paths.lock));
+      closeFd(lockFd_);
+      return si::Role::Running;
+    }
+    const auto handed =
+        client::handOver(paths.endpoint, si::kHandoverKind, si::encodeHandover(own));
+    if (handed) {
+      last = {};
+      break;
+    }
+    last = handed.error();
+    if (last.failure != client::HandoverFailure::NoAnswer &&
+        last.failure != client::HandoverFailure::Closed) {
+      break;
+    }
+  }
   closeFd(lockFd_);
-  if (!held) {
-    warn(systemError("cannot lock " + paths.lock));
-    return si::Role::Running;
-  }
   // Whatever became of the hand-over, this start ends: the running instance stays the one.
-  if (auto handed = client::handOver(paths.endpoint, si::kHandoverKind, si::encodeHandover(own),
-                                     si::kSearchAttempts);
-      !handed) {
-    client::reportFailedHandover(paths.lock, handed.error().reason);
-  }
+  if (!last.reason.empty()) client::reportFailedHandover(paths.lock, last.reason);
   return si::Role::HandedOver;
 }
 

@@ -10,7 +10,6 @@
 #include <chrono>
 #include <cstring>
 #include <iostream>
-#include <thread>
 
 #include "single_instance/handover.h"
 
@@ -40,17 +39,24 @@ bool waitFor(int fd, short events, Clock::time_point deadline) {
   }
 }
 
-bool sendAll(int fd, std::string_view bytes, Clock::time_point deadline) {
+// What became of a hand-over sent to the instance.
+enum class Reply { Taken, Closed, Silent };
+
+Reply sendAndAwaitReply(int fd, std::string_view bytes, Clock::time_point deadline) {
   while (!bytes.empty()) {
-    if (!waitFor(fd, POLLOUT, deadline)) return false;
+    if (!waitFor(fd, POLLOUT, deadline)) return Reply::Silent;
     const ssize_t sent = send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
     if (sent < 0) {
       if (errno == EAGAIN || errno == EINTR) continue;
-      return false;
+      return Reply::Closed;
     }
     bytes.remove_prefix(static_cast<std::size_t>(sent));
   }
-  return true;
+  if (!waitFor(fd, POLLIN, deadline)) return Reply::Silent;
+  char reply = 0;
+  const ssize_t got = recv(fd, &reply, 1, MSG_DONTWAIT);
+  if (got == 1) return reply == kTakenReply ? Reply::Taken : Reply::Silent;
+  return got == 0 || (errno != EAGAIN && errno != EINTR) ? Reply::Closed : Reply::Silent;
 }
 
 // A connected socket to the instance that listens at `address`, run by this user.
@@ -114,20 +120,14 @@ std::expected<GuardPaths, std::string> guardPaths(const char* runtimeDir,
 }
 
 std::expected<void, HandoverError> handOver(const std::string& endpoint, std::uint32_t kind,
-                                            std::string_view payload, int attempts) {
+                                            std::string_view payload) {
   const auto address = socketAddress(endpoint);
   if (!address) return std::unexpected(HandoverError{HandoverFailure::NotSendable, address.error()});
   if (payload.size() > si::kMaxHandoverBytes) {
     return std::unexpected(
         HandoverError{HandoverFailure::NotSendable, "the hand-over is too large to send"});
   }
-  std::expected<int, HandoverFailure> fd = std::unexpected(HandoverFailure::NoAnswer);
-  for (int look = 0; look < attempts; ++look) {
-    if (look > 0) std::this_thread::sleep_for(si::kSearchDelay);
-    fd = connectToRunning(*address);
-    // Another user's process will not start serving this user: no point in waiting.
-    if (fd || fd.error() == HandoverFailure::OtherUser) break;
-  }
+  const auto fd = connectToRunning(*address);
   if (!fd) {
     return std::unexpected(
         fd.error() == HandoverFailure::OtherUser
@@ -135,20 +135,22 @@ std::expected<void, HandoverError> handOver(const std::string& endpoint, std::ui
                             "its socket " + endpoint + " is served by another user's process"}
             : HandoverError{fd.error(), "nothing answers on its socket " + endpoint});
   }
-  const auto deadline = Clock::now() + si::kSendTimeout;
   std::string frame;
   putLittleEndian(frame, kind);
   putLittleEndian(frame, static_cast<std::uint32_t>(payload.size()));
   frame.append(payload);
-  char reply = 0;
-  const bool taken = sendAll(*fd, frame, deadline) && waitFor(*fd, POLLIN, deadline) &&
-                     recv(*fd, &reply, 1, MSG_DONTWAIT) == 1 && reply == kTakenReply;
+  const Reply reply = sendAndAwaitReply(*fd, frame, Clock::now() + si::kSendTimeout);
   ::close(*fd);
-  if (!taken) {
-    return std::unexpected(
-        HandoverError{HandoverFailure::NotTaken, "it did not take the hand-over"});
+  switch (reply) {
+    case Reply::Taken:
+      return {};
+    case Reply::Closed:
+      return std::unexpected(
+          HandoverError{HandoverFailure::Closed, "it closed the connection without taking the hand-over"});
+    case Reply::Silent:
+      break;
   }
-  return {};
+  return std::unexpected(HandoverError{HandoverFailure::NotTaken, "it did not take the hand-over"});
 }
 
 void reportFailedHandover(const std::string& lock, const std::string& reason) {

@@ -45,6 +45,7 @@ enum class HandoverFailure {
   NoAnswer,       // nothing listens on the socket (yet)
   OtherUser,      // the socket is served by another user's process
   NotTaken,       // the instance was reached but did not take the hand-over
+  Closed,         // the instance closed the connection unanswered: it is ending
   NotSendable,    // the socket path or the payload is unusable
 };
 struct HandoverError {
@@ -52,10 +53,10 @@ struct HandoverError {
   std::string reason;  // in words for standard error
 };
 
-// Finds the running instance's socket (`attempts` looks, kSearchDelay apart),
-// hands `payload` over and waits for it to be taken, at most kSendTimeout.
+// Hands `payload` over to the instance listening at `endpoint` and waits for
+// it to be taken, at most kSendTimeout.
 std::expected<void, HandoverError> handOver(const std::string& endpoint, std::uint32_t kind,
-                                            std::string_view payload, int attempts);
+                                            std::string_view payload);
 
 // Says on standard error that the instance holding `lock` was not handed this
 // start, and why; the start ends all the same.

@@ -20,9 +20,10 @@ Next handOverToRunning(const char* runtimeDir, std::string_view identifier,
                        const si::Handover& own) {
   const auto paths = client::guardPaths(runtimeDir, identifier);
   if (!paths) return Next::StartDesktop;
-  const auto handed =
-      client::handOver(paths->endpoint, si::kHandoverKind, si::encodeHandover(own), 1);
+  const auto handed = client::handOver(paths->endpoint, si::kHandoverKind, si::encodeHandover(own));
   if (handed) return Next::End;
+  // Nothing answers, or the instance is ending: the desktop program's guard
+  // waits for it and decides.
   if (handed.error().failure != client::HandoverFailure::NotTaken) return Next::StartDesktop;
   // As the guard does: the instance that was reached stays the one.
   client::reportFailedHandover(paths->lock, handed.error().reason);
