@@ -14,7 +14,7 @@ const sheetNames = definedIn(sheet);
 describe('design tokens', () => {
   it('are read from the sheet, and a name it lacks is refused', () => {
     expect(token('--color-primary')).toBe('#ff6b35');
-    expect(token('--font-family')).toBe("Inter, -apple-system, BlinkMacSystemFont, 'Segoe UI', Roboto, sans-serif");
+    expect(token('--font-family')).toBe("Inter, -apple-system, BlinkMacSystemFont, 'Segoe UI', Roboto, 'PingFang SC', 'Microsoft YaHei', 'Noto Sans CJK SC', sans-serif");
     expect(() => token('--color-no-such-role')).toThrow('--color-no-such-role');
   });
 
