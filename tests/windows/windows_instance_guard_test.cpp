@@ -7,6 +7,7 @@
 
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/windows/text/wide_text.h"
@@ -17,7 +18,8 @@ namespace {
 namespace si = single_instance;
 
 // The test program started again as a second instance of the identifier that
-// follows this flag; it ends with status 0 when it handed over.
+// follows this flag; it ends with status 0 when it handed over, kDidNotHandOver
+// when it became the instance.
 constexpr std::wstring_view kSecondInstanceFlag = L"--second-instance=";
 constexpr int kDidNotHandOver = 3;
 
@@ -132,14 +134,47 @@ TEST_F(Guard, TakesBothKindsOfHandOverAndIgnoresOthers) {
 }
 
 TEST_F(Guard, AStartThatFindsNoWindowEndsWithoutHandingOver) {
-  // A running instance that has its mutex but no window yet.
-  HANDLE mutex =
-      CreateMutexW(nullptr, TRUE, wide(identifier + std::string(si::kLockSuffix)).c_str());
-  ASSERT_NE(mutex, nullptr);
+  // A running instance, in another thread, that has its mutex but no window yet.
+  HANDLE held = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  HANDLE done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  std::thread instance([&] {
+    HANDLE mutex =
+        CreateMutexW(nullptr, TRUE, wide(identifier + std::string(si::kLockSuffix)).c_str());
+    SetEvent(held);
+    WaitForSingleObject(done, INFINITE);
+    ReleaseMutex(mutex);
+    CloseHandle(mutex);
+  });
+  WaitForSingleObject(held, INFINITE);
   EXPECT_EQ(claim(guard), si::Role::HandedOver);
   EXPECT_FALSE(handOver(identifier, si::kHandoverKind, "C:\\x"));
   EXPECT_EQ(messageWindow(), nullptr);
-  CloseHandle(mutex);
+  SetEvent(done);
+  instance.join();
+  CloseHandle(held);
+  CloseHandle(done);
+}
+
+TEST_F(Guard, AStartWhileTheInstanceIsEndingRunsInstead) {
+  ASSERT_EQ(claim(guard), si::Role::Running);
+  // The instance has left its message loop: the later start's hand-over waits
+  // unanswered until the instance lets go of its window and mutex.
+  wchar_t program[MAX_PATH];
+  ASSERT_GT(GetModuleFileNameW(nullptr, program, MAX_PATH), 0u);
+  std::wstring commandLine =
+      L"\"" + std::wstring(program) + L"\" " + std::wstring(kSecondInstanceFlag) + wide(identifier);
+  STARTUPINFOW startup{};
+  startup.cb = sizeof(startup);
+  PROCESS_INFORMATION process{};
+  ASSERT_TRUE(CreateProcessW(program, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                             nullptr, &startup, &process));
+  CloseHandle(process.hThread);
+  Sleep(500);
+  guard.release();
+  const DWORD status = waitPumping(process.hProcess);
+  CloseHandle(process.hProcess);
+  EXPECT_EQ(status, static_cast<DWORD>(kDidNotHandOver));
+  EXPECT_TRUE(received.empty());
 }
 
 TEST_F(Guard, AfterReleaseANewStartRuns) {

@@ -102,6 +102,9 @@ int Win32Platform::runEventLoop(const std::function<void()>& onReady) {
   const int code = loop_.run();
   // The icon, the web view and the window go while the host they call back is still there.
   releaseDesktopObjects();
+  // Ended: a start from now on becomes the instance rather than waiting for
+  // what remains of this process's exit.
+  instanceGuard_.release();
   return code;
 }
 

@@ -4,6 +4,7 @@
 // Declared on the types of <windows.h>.
 #include <shellapi.h>
 
+#include <chrono>
 #include <iostream>
 #include <memory>
 #include <thread>
@@ -30,6 +31,15 @@ void warn(std::string_view message) {
 std::wstring wideName(std::string_view identifier, std::string_view suffix) {
   // The identifier is fixed at build time and plain ASCII.
   return text::toWide(std::string(identifier).append(suffix)).value_or(std::wstring());
+}
+
+// An instance that is ending no longer takes hand-overs; it lets go of its
+// mutex soon after. True when this process owns `mutex` within the search time.
+bool ownsOnceLetGo(HANDLE mutex) {
+  const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(si::kSearchDelay) *
+                    si::kSearchAttempts;
+  const DWORD woke = WaitForSingleObject(mutex, static_cast<DWORD>(wait.count()));
+  return woke == WAIT_OBJECT_0 || woke == WAIT_ABANDONED;
 }
 
 }  // namespace
@@ -86,10 +96,13 @@ si::Role WindowsInstanceGuard::claim(std::string_view identifier, const si::Hand
     return si::Role::Running;
   }
   if (created == ERROR_ALREADY_EXISTS) {
-    CloseHandle(mutex);
-    // Whatever became of the hand-over, this start ends: the running instance stays the one.
-    (void)handOver(identifier, si::kHandoverKind, si::encodeHandover(own));
-    return si::Role::HandedOver;
+    if (handOver(identifier, si::kHandoverKind, si::encodeHandover(own)) ||
+        !ownsOnceLetGo(mutex)) {
+      CloseHandle(mutex);
+      // Whatever became of the hand-over, this start ends: the running instance stays the one.
+      return si::Role::HandedOver;
+    }
+    // The instance was ending: this start is the one now.
   }
   mutex_ = mutex;
   if (!createWindow(identifier)) {
