@@ -8,7 +8,16 @@ StallWatch::StallWatch(std::chrono::milliseconds limit, std::function<void()> on
     : limit_(limit),
       onStall_(std::move(onStall)),
       last_(std::chrono::steady_clock::now()),
-      thread_([this](const std::stop_token& stop) { watch(stop); }) {}
+      thread_([this] { watch(); }) {}
+
+StallWatch::~StallWatch() {
+  {
+    const std::scoped_lock lock(mutex_);
+    stopping_ = true;
+  }
+  wake_.notify_one();
+  thread_.join();
+}
 
 void StallWatch::progress() {
   const std::scoped_lock lock(mutex_);
@@ -20,9 +29,9 @@ bool StallWatch::stalled() {
   return stalled_;
 }
 
-void StallWatch::watch(const std::stop_token& stop) {
+void StallWatch::watch() {
   std::unique_lock lock(mutex_);
-  while (!stop.stop_requested()) {
+  while (!stopping_) {
     const auto deadline = last_ + limit_;
     if (std::chrono::steady_clock::now() >= deadline) {
       stalled_ = true;
@@ -31,8 +40,8 @@ void StallWatch::watch(const std::stop_token& stop) {
       return;
     }
     // Progress only moves the deadline later, so waking at the old one and
-    // looking again is enough; a stop request wakes it at once.
-    wake_.wait_until(lock, stop, deadline, [] { return false; });
+    // looking again is enough; stopping wakes it at once.
+    wake_.wait_until(lock, deadline, [this] { return stopping_; });
   }
 }
 

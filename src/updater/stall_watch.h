@@ -4,7 +4,6 @@
 #include <condition_variable>
 #include <functional>
 #include <mutex>
-#include <stop_token>
 #include <thread>
 
 namespace sevaro::updater {
@@ -18,7 +17,7 @@ class StallWatch {
   StallWatch(std::chrono::milliseconds limit, std::function<void()> onStall);
   StallWatch(const StallWatch&) = delete;
   StallWatch& operator=(const StallWatch&) = delete;
-  ~StallWatch() = default;  // the watch thread is stopped and joined first (last member)
+  ~StallWatch();  // stops and joins the watch thread
 
   // Something arrived: the time without progress starts again.
   void progress();
@@ -26,15 +25,18 @@ class StallWatch {
   bool stalled();
 
  private:
-  void watch(const std::stop_token& stop);
+  void watch();
 
   const std::chrono::milliseconds limit_;
   const std::function<void()> onStall_;
   std::mutex mutex_;
-  std::condition_variable_any wake_;
+  // A flag under the mutex rather than a stop token: with the Windows
+  // toolchain's libstdc++ a stop token's wake-up can leave the waiter asleep.
+  std::condition_variable wake_;
   std::chrono::steady_clock::time_point last_;
   bool stalled_ = false;
-  std::jthread thread_;  // last: it uses the members above
+  bool stopping_ = false;
+  std::thread thread_;  // last: it uses the members above
 };
 
 }  // namespace sevaro::updater
