@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -29,6 +30,8 @@ constexpr int kConnectTimeoutMs = 15000;
 constexpr int kStallTimeoutMs = 60000;
 constexpr int kMaxRedirects = 5;
 constexpr std::size_t kReadPiece = std::size_t{64} * 1024;
+// How often a step's wait looks at its stop token.
+constexpr std::chrono::milliseconds kStopPoll{50};
 
 struct HandleCloser {
   void operator()(void* handle) const { WinHttpCloseHandle(handle); }
@@ -107,7 +110,7 @@ bool isRedirect(DWORD status) {
 // which may come after get() has returned when a transfer is cancelled.
 struct RequestState {
   std::mutex mutex;
-  std::condition_variable_any changed;
+  std::condition_variable changed;
   bool completed = false;
   DWORD error = ERROR_SUCCESS;
   DWORD bytesRead = 0;
@@ -203,11 +206,13 @@ class AsyncRequest {
   }
 
   // Waits for the armed step: its error code (ERROR_SUCCESS when it
-  // completed), or ERROR_CANCELLED when `stop` was requested first.
-  DWORD wait(std::stop_token stop) {
+  // completed), or ERROR_CANCELLED when `stop` was requested first. The token
+  // is polled rather than waited on: with the Windows toolchain's libstdc++
+  // a stop token's wake-up can leave the waiter asleep.
+  DWORD wait(const std::stop_token& stop) {
     std::unique_lock lock(state_->mutex);
-    if (!state_->changed.wait(lock, stop, [this] { return state_->completed; })) {
-      return ERROR_CANCELLED;
+    while (!state_->changed.wait_for(lock, kStopPoll, [this] { return state_->completed; })) {
+      if (stop.stop_requested()) return ERROR_CANCELLED;
     }
     return state_->error;
   }
