@@ -1,7 +1,7 @@
 import { mount } from '@vue/test-utils';
 import { describe, expect, it, vi } from 'vitest';
 import type { TableSection, TableView } from '../desk/types';
-import TableCard from './TableCard.vue';
+import TableCardGrid from './TableCardGrid.vue';
 import TableOverview from './TableOverview.vue';
 
 const view = (change: Partial<TableView> = {}): TableView => ({
@@ -21,9 +21,12 @@ const view = (change: Partial<TableView> = {}): TableView => ({
   reservationId: 9,
   ...change,
 });
+/** The grid of one area with a single card. */
+const card = (change: Partial<TableView> = {}) =>
+  mount(TableCardGrid, { props: { tables: [view(change)], lateByTable: new Map<number, number>(), highlighted: new Set<number>() } });
 const free = (id: number) => view({ id, code: `A0${id}`, status: 'free', statusText: '可预订', guest: '', time: '', waiter: '', phone: '', reservationId: null });
 
-describe('TableCard', () => {
+describe('table card', () => {
   it.each<[string, Partial<TableView>, string, string]>([
     ['an 11-digit phone is masked', {}, '139****0001', '查看详情'],
     ['a 10-digit phone stays', { phone: '1391111000' }, '1391111000', '查看详情'],
@@ -33,9 +36,9 @@ describe('TableCard', () => {
     ['a booked table without phone', { phone: '' }, '点击立即预订', '查看详情'],
     ['a free table leaves out the words', { status: 'free', phone: '' }, '点击立即预订', ''],
   ])('foot: %s', (_name, change, phone, more) => {
-    const card = mount(TableCard, { props: { table: view(change) } });
-    expect(card.find('.phone').text()).toBe(phone);
-    expect(card.find('.more').text()).toBe(more);
+    const grid = card(change);
+    expect(grid.find('.phone').text()).toBe(phone);
+    expect(grid.find('.more').text()).toBe(more);
   });
 
   it.each([
@@ -43,30 +46,60 @@ describe('TableCard', () => {
     [0, '桌台'],
     [6, '6 人桌'],
   ])('capacity %s reads "%s"', (capacity, text) => {
-    expect(mount(TableCard, { props: { table: view({ capacity }) } }).find('.capacity').text()).toBe(text);
+    expect(card({ capacity }).find('.capacity').text()).toBe(text);
   });
 
   it.each<[string, Partial<TableView>, string]>([
     ['a guest without server keeps the separator', { waiter: '' }, '18:30 · '],
     ['a free table is idle', { guest: '' }, '当前时段空置'],
   ])('body: %s', (_name, change, line) => {
-    expect(mount(TableCard, { props: { table: view(change) } }).find('.when').text()).toBe(line.trim());
+    expect(card(change).find('.when').text()).toBe(line.trim());
   });
 
   it('a completed table shows its guest and the plain badge, and hands itself on when clicked', async () => {
-    const table = view({ status: 'completed', statusText: '已完成' });
-    const card = mount(TableCard, { props: { table } });
-    expect(card.find('.table-card').classes()).toContain('is-completed');
-    expect(card.find('.badge').text()).toBe('已完成');
-    expect(card.find('.guest').text()).toBe('王先生');
+    const grid = card({ status: 'completed', statusText: '已完成' });
+    const table = grid.props('tables')[0];
+    expect(grid.find('.table-card').classes()).toContain('is-completed');
+    expect(grid.find('.badge').text()).toBe('已完成');
+    expect(grid.find('.guest').text()).toBe('王先生');
     // Nothing focusable inside the card's own button.
-    expect(card.find('.table-card').findAll('button, [tabindex]')).toHaveLength(0);
-    await card.find('.table-card').trigger('click');
-    expect(card.emitted('select')).toEqual([[table]]);
+    expect(grid.find('.table-card').findAll('button, [tabindex]')).toHaveLength(0);
+    await grid.find('.table-card').trigger('click');
+    expect(grid.emitted('select')).toEqual([[table]]);
     // Its finished reservation stays viewable, without booking it too.
-    await card.find('button.more').trigger('click');
-    expect(card.emitted('detail')).toEqual([[table]]);
-    expect(card.emitted('select')).toHaveLength(1);
+    await grid.find('button.more').trigger('click');
+    expect(grid.emitted('detail')).toEqual([[table]]);
+    expect(grid.emitted('select')).toHaveLength(1);
+  });
+});
+
+describe('a grid of cards', () => {
+  const tables = [free(1), view({ id: 2, code: 'A02' }), view({ id: 3, code: 'A03', status: 'completed', statusText: '已完成' })];
+  const grid = () => mount(TableCardGrid, { props: { tables, lateByTable: new Map<number, number>(), highlighted: new Set<number>() } });
+
+  it.each<[string, number, string, KeyboardEventInit | null, string | null]>([
+    ['a click inside a card', 1, '.phone', null, 'A02'],
+    ['Enter on a card', 0, '.table-card', { key: 'Enter' }, 'A01'],
+    ['Space on a card', 2, '.table-card', { key: ' ' }, 'A03'],
+    ['another key on a card', 1, '.table-card', { key: 'a' }, null],
+    ['Enter on the detail button', 2, 'button.more', { key: 'Enter' }, null],
+  ])('%s selects the table of that card or none', async (_name, index, selector, key, selected) => {
+    const wrapper = grid();
+    const target = wrapper.findAll('.table-slot')[index]!.find(selector);
+    const event = key ? new KeyboardEvent('keydown', { ...key, bubbles: true, cancelable: true }) : new MouseEvent('click', { bubbles: true });
+    target.element.dispatchEvent(event);
+    expect((wrapper.emitted('select') ?? []).map(([t]) => (t as TableView).code)).toEqual(selected ? [selected] : []);
+    // A key that selects does not also scroll the overview.
+    if (key) expect(event.defaultPrevented).toBe(selected !== null);
+  });
+
+  it('after the tables change, a card still stands for its own table', async () => {
+    const wrapper = grid();
+    await wrapper.setProps({ tables: [...tables].reverse() });
+    await wrapper.findAll('.table-card')[0]!.trigger('click');
+    await wrapper.findAll('button.more')[0]!.trigger('click');
+    expect(wrapper.emitted('select')).toEqual([[tables[2]]]);
+    expect(wrapper.emitted('detail')).toEqual([[tables[2]]]);
   });
 });
 

@@ -19,7 +19,7 @@ describe('design tokens', () => {
   });
 
   it('every token a source uses is defined, in the sheet or by that source itself', () => {
-    expect(Object.keys(sources)).toContain('../components/TableCard.vue');
+    expect(Object.keys(sources)).toContain('../components/TableCardGrid.vue');
     const undefinedUses = Object.entries(sources).flatMap(([path, text]) => {
       const own = definedIn(text);
       return [...text.matchAll(/var\((--[\w-]+)/g)]
