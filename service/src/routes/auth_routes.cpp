@@ -3,6 +3,7 @@
 #include "domain/staff.hpp"
 #include "domain/validation.hpp"
 #include "routes/routes.hpp"
+#include "sign_in/password_checker.hpp"
 #include "sign_in/sessions.hpp"
 #include "transport/api_error.hpp"
 #include "transport/json_input.hpp"
@@ -51,7 +52,7 @@ Result<json> login(Call& call, const AuthServices& services) {
   }
 
   const std::string phone = validation::trimmed(*phoneText);
-  const std::string& client = call.request.remote_addr;
+  const std::string& client = call.request.remoteAddress;
   if (const auto wait = services.limits.beginAttempt(phone, client)) {
     return std::unexpected(tooManyAttempts("登录失败次数过多", *wait));
   }
@@ -69,7 +70,7 @@ Result<json> login(Call& call, const AuthServices& services) {
 
   const auto account = findAccount(services.pool, phone);
   const auto storedHash = account ? std::optional(account->passwordHash) : std::nullopt;
-  if (!services.passwords.matches(storedHash, *password)) {
+  if (!sign_in::passwordMatches(storedHash, *password)) {
     return std::unexpected(businessError(kCodeBadCredentials, "手机号或密码错误"));
   }
   services.limits.succeeded(phone, client);
@@ -83,7 +84,7 @@ Result<json> login(Call& call, const AuthServices& services) {
 }
 
 Result<json> captchaFor(Call& call, const AuthServices& services) {
-  if (const auto wait = services.limits.issueCaptcha(call.request.remote_addr)) {
+  if (const auto wait = services.limits.issueCaptcha(call.request.remoteAddress)) {
     return std::unexpected(tooManyAttempts("获取验证码过于频繁", *wait));
   }
   auto issued = services.captchas.issue();
@@ -112,7 +113,7 @@ Result<json> updateRealName(Call& call) {
 void addAuth(Router& router, const AuthServices& services) {
   router.get("/api/v1/desktop/auth/captcha", kWithoutDatabase,
              [services](Call& call) { return captchaFor(call, services); });
-  router.post("/api/v1/desktop/auth/login", kWithoutDatabase,
+  router.post("/api/v1/desktop/auth/login", RouteOptions{.database = false, .lane = Lane::SignIn},
               [services](Call& call) { return login(call, services); });
   router.get("/api/v1/desktop/auth/me", kSignedIn, [](Call& call) -> Result<json> {
     return staff::profile(*call.database, call.staffId);
