@@ -86,6 +86,14 @@ int runService(const Options& options) {
   ::signal(SIGPIPE, SIG_IGN);
 
   raiseDescriptorLimit();
+  auto server = HttpsServer::open({.address = kListenAddress,
+                                   .port = options.port,
+                                   .certificate = options.certificate,
+                                   .privateKey = options.privateKey});
+  if (!server) {
+    report(server.error().message);
+    return server.error().kind == ServerError::Kind::Certificate ? kExitBadOptions : kExitFailure;
+  }
   if (!prepareDatabase(options, seeder.get())) return kExitFailure;
 
   std::unique_ptr<db::ConnectionPool> pool;
@@ -109,15 +117,6 @@ int runService(const Options& options) {
   }
   if (options.updatesDir) routes::addUpdateFiles(router, *options.updatesDir);
 
-  auto server = HttpsServer::open({.address = kListenAddress,
-                                   .port = options.port,
-                                   .certificate = options.certificate,
-                                   .privateKey = options.privateKey},
-                                  router);
-  if (!server) {
-    report(server.error().message);
-    return server.error().kind == ServerError::Kind::Certificate ? kExitBadOptions : kExitFailure;
-  }
   std::printf("sevaro-service listening on https://%s:%d\n", kListenAddress, (*server)->port());
   std::fflush(stdout);
 
@@ -126,8 +125,10 @@ int runService(const Options& options) {
     sigwait(&signals, &received);
     (*server)->stop();
   });
-  (*server)->run();
+  (*server)->run(router);
   stopper.join();
+  // Its work threads may still be answering: they end before the router does.
+  server->reset();
   return kExitOk;
 }
 

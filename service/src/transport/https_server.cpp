@@ -46,13 +46,15 @@ constexpr std::size_t kReadChunkBytes = std::size_t{16} * 1024;
 // Bytes read but not yet parsed: a whole header, or a piece of a body.
 constexpr std::size_t kMaxBufferedBytes = kMaxHeaderBytes + kReadChunkBytes;
 constexpr std::size_t kDiscardChunkBytes = std::size_t{16} * 1024;
+// A client still sending more than this after its answer is cut off.
+constexpr std::size_t kMaxDiscardedBytes = std::size_t{8} * 1024 * 1024;
 
 // Desk requests wait for one of the pooled database connections anyway.
 constexpr unsigned kDeskThreads = 8;
 constexpr std::size_t kMaxQueuedDeskRequests = 1024;
 // A password check takes a tenth of a second of one core: a short queue
 // answers a flood with "busy" at once instead of letting every sign-in wait.
-constexpr std::size_t kQueuedSignInsPerThread = 4;
+constexpr std::size_t kQueuedSignInsPerThread = 8;
 // Nice value of the sign-in threads: they get about a tenth of a core that
 // a desk thread wants at the same time.
 constexpr int kSignInNiceness = 10;
@@ -126,12 +128,11 @@ Request requestOf(const RequestParser::value_type& message, std::string remoteAd
 }  // namespace
 
 struct HttpsServer::State {
-  explicit State(Router& router)
-      : router(router),
-        desk(kDeskThreads, kMaxQueuedDeskRequests),
+  State()
+      : desk(kDeskThreads, kMaxQueuedDeskRequests),
         signIns(signInThreads(), signInThreads() * kQueuedSignInsPerThread, kSignInNiceness) {}
 
-  Router& router;
+  Router* router = nullptr;  // set once serving starts
   net::io_context io{static_cast<int>(ioThreads())};
   ssl::context tls{ssl::context::tls_server};
   tcp::acceptor acceptor{io};
@@ -194,7 +195,7 @@ class Session : public std::enable_shared_from_this<Session> {
   void readMore(Continuation next) {
     const std::size_t room = kMaxBufferedBytes - buffer_.size();
     if (room == 0) {
-      respond(server_.router.refusal(nullptr, headerTooLarge()));
+      respond(server_.router->refusal(nullptr, headerTooLarge()));
       return;
     }
     stream_.async_read_some(
@@ -214,11 +215,11 @@ class Session : public std::enable_shared_from_this<Session> {
       beast::error_code error;
       buffer_.consume(parser_->put(buffer_.data(), error));
       if (error == http::error::header_limit) {
-        respond(server_.router.refusal(nullptr, headerTooLarge()));
+        respond(server_.router->refusal(nullptr, headerTooLarge()));
         return;
       }
       if (error && error != http::error::need_more) {
-        respond(server_.router.refusal(nullptr, malformedRequest()));
+        respond(server_.router->refusal(nullptr, malformedRequest()));
         return;
       }
       if (parser_->is_header_done()) {
@@ -234,17 +235,17 @@ class Session : public std::enable_shared_from_this<Session> {
     request_ = requestOf(message, remoteAddress_);
     keepAlive_ = message.keep_alive();
     if (const auto error = framingError(message)) {
-      respond(server_.router.refusal(&request_, *error));
+      respond(server_.router->refusal(&request_, *error));
       return;
     }
     const bool chunked = parser_->chunked();
     const std::uint64_t length = parser_->content_length().value_or(0);
     if (length > kMaxRequestBodyBytes) {
-      respond(server_.router.refusal(&request_, bodyTooLarge()));
+      respond(server_.router->refusal(&request_, bodyTooLarge()));
       return;
     }
     const bool announcesBody = chunked || length > 0;
-    plan_ = server_.router.plan(request_);
+    plan_ = server_.router->plan(request_);
     if (announcesBody && !plan_.readsBody) {
       // Its body is not read, so no byte after this header may be taken for a request.
       leavesInputUnread_ = true;
@@ -261,16 +262,16 @@ class Session : public std::enable_shared_from_this<Session> {
     }
     // A body is read only for someone who may send it; the token is looked up off the I/O threads.
     const bool posted = server_.desk.tryPost([self = shared_from_this()] {
-      const bool valid = self->server_.router.hasValidToken(self->request_);
+      const bool valid = self->server_.router->hasValidToken(self->request_);
       net::post(self->stream_.get_executor(), [self, valid] {
         if (valid) {
           self->readBody();
         } else {
-          self->respond(self->server_.router.refusal(&self->request_, unauthorized()));
+          self->respond(self->server_.router->refusal(&self->request_, unauthorized()));
         }
       });
     });
-    if (!posted) respond(server_.router.refusal(&request_, busy()));
+    if (!posted) respond(server_.router->refusal(&request_, busy()));
   }
 
   void readBody() {
@@ -295,12 +296,12 @@ class Session : public std::enable_shared_from_this<Session> {
       const std::size_t used = parser_->put(buffer_.data(), error);
       buffer_.consume(used);
       if (error == http::error::body_limit) {
-        respond(server_.router.refusal(&request_, bodyTooLarge()));
+        respond(server_.router->refusal(&request_, bodyTooLarge()));
         return;
       }
       if (error == http::error::need_more) break;
       if (error) {
-        respond(server_.router.refusal(&request_, badRequest("请求体不完整")));
+        respond(server_.router->refusal(&request_, badRequest("请求体不完整")));
         return;
       }
       if (used == 0) break;
@@ -317,12 +318,12 @@ class Session : public std::enable_shared_from_this<Session> {
     // A request without a body's framing has no body: the status steps come as bare PUTs.
     WorkPool& pool = plan_.lane == Lane::SignIn ? server_.signIns : server_.desk;
     const bool posted = pool.tryPost([self = shared_from_this(), body = std::move(body)]() mutable {
-      Response answer = self->server_.router.answer(self->plan_, self->request_, std::move(body));
+      Response answer = self->server_.router->answer(self->plan_, self->request_, std::move(body));
       net::post(self->stream_.get_executor(), [self, answer = std::move(answer)]() mutable {
         self->respond(std::move(answer));
       });
     });
-    if (!posted) respond(server_.router.refusal(&request_, busy()));
+    if (!posted) respond(server_.router->refusal(&request_, busy()));
   }
 
   void respond(Response answer) {
@@ -366,10 +367,11 @@ class Session : public std::enable_shared_from_this<Session> {
   }
 
   void discardInput() {
-    lowest().async_read_some(net::buffer(discard_),
-                             [self = shared_from_this()](beast::error_code error, std::size_t) {
-                               if (!error) self->discardInput();
-                             });
+    lowest().async_read_some(
+        net::buffer(discard_), [self = shared_from_this()](beast::error_code error, std::size_t bytes) {
+          self->discarded_ += bytes;
+          if (!error && self->discarded_ < kMaxDiscardedBytes) self->discardInput();
+        });
   }
 
   HttpsServer::State& server_;
@@ -386,6 +388,7 @@ class Session : public std::enable_shared_from_this<Session> {
   std::optional<http::response<http::empty_body>> continueAnswer_;
   std::optional<http::response<http::string_body>> answer_;
   std::vector<char> discard_;
+  std::size_t discarded_ = 0;
 };
 
 }  // namespace
@@ -415,8 +418,8 @@ HttpsServer::HttpsServer(std::unique_ptr<State> state) : state_(std::move(state)
 HttpsServer::~HttpsServer() = default;
 
 std::expected<std::unique_ptr<HttpsServer>, ServerError> HttpsServer::open(
-    const ServerSettings& settings, Router& router) {
-  auto state = std::make_unique<State>(router);
+    const ServerSettings& settings) {
+  auto state = std::make_unique<State>();
   beast::error_code error;
   state->tls.set_options(ssl::context::default_workarounds | ssl::context::no_sslv2 |
                              ssl::context::no_sslv3 | ssl::context::no_tlsv1 |
@@ -452,7 +455,8 @@ std::expected<std::unique_ptr<HttpsServer>, ServerError> HttpsServer::open(
 
 int HttpsServer::port() const { return state_->acceptor.local_endpoint().port(); }
 
-void HttpsServer::run() {
+void HttpsServer::run(Router& router) {
+  state_->router = &router;
   state_->accept();
   std::vector<std::thread> threads;
   for (unsigned i = 1; i < ioThreads(); ++i) threads.emplace_back([this] { state_->io.run(); });

@@ -36,16 +36,17 @@ struct ServerError {
 
 class HttpsServer {
  public:
-  // Loads the certificate and binds the port; `router` must outlive the server.
+  // Loads the certificate and binds the port.
   static std::expected<std::unique_ptr<HttpsServer>, ServerError> open(
-      const ServerSettings& settings, Router& router);
+      const ServerSettings& settings);
   HttpsServer(const HttpsServer&) = delete;
   HttpsServer& operator=(const HttpsServer&) = delete;
   ~HttpsServer();
 
   int port() const;
-  // Serves until stop(); the calling thread is one of the I/O threads.
-  void run();
+  // Serves the router's routes until stop(); the calling thread is one of
+  // the I/O threads. The router must outlive the server.
+  void run(Router& router);
   // Stops serving; from any thread.
   void stop();
 
