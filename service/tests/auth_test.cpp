@@ -267,6 +267,18 @@ TEST_F(AuthTest, RealNameChangesAndIsTrimmed) {
   EXPECT_EQ(api.get(kMePath).data()["user"]["realName"], "陈默");
 }
 
+TEST_F(AuthTest, RealNameNeedsAVisibleCharacterAndLosesDirectionControls) {
+  ApiClient api = signedIn(kOneRestaurantPhone);
+  for (const char* name : kInvisibleNames) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(api.put(kRealNamePath, {{"realName", name}}).code(), 2001);
+  }
+  EXPECT_EQ(api.get(kMePath).data()["user"]["realName"], "") << "nothing may change";
+  const Reply reply = api.put(kRealNamePath, {{"realName", "\u202e陈默"}});
+  ASSERT_EQ(reply.code(), 0) << reply.text;
+  EXPECT_EQ(reply.data()["user"]["realName"], "陈默");
+}
+
 TEST_F(AuthTest, RealNameRefusals) {
   ApiClient api = signedIn(kOneRestaurantPhone);
   const struct {
@@ -357,13 +369,14 @@ class SignInLimitsTest : public ServiceTest {
   }
 };
 
-TEST_F(SignInLimitsTest, FailuresOverManyPhonesLockTheClient) {
+// Behind one address (a restaurant's network) failures of others never lock
+// the staff out: past its limit the address is slowed, not refused.
+TEST_F(SignInLimitsTest, FailuresOverManyPhonesNeverRefuseTheRightPasswordOfAnotherPhone) {
   ApiClient api = client();
-  for (int i = 0; i < 6; ++i) {
+  for (int i = 0; i < 7; ++i) {
     EXPECT_EQ(attemptSignIn(api, "1370000000" + std::to_string(i), "wrong").code(), 1003);
   }
-  expectTooManyAttempts(attemptSignIn(api, kOneRestaurantPhone, kDemoPassword), "登录失败次数过多",
-                        kFailureWindowSeconds);
+  EXPECT_EQ(attemptSignIn(api, kOneRestaurantPhone, kDemoPassword).code(), 0);
 }
 
 TEST_F(SignInLimitsTest, AttemptsAtTheSameTimeCannotPassTheLimitTogether) {

@@ -53,9 +53,9 @@ Result<json> login(Call& call, const AuthServices& services) {
 
   const std::string phone = validation::trimmed(*phoneText);
   const std::string& client = call.request.remoteAddress;
-  if (const auto wait = services.limits.beginAttempt(phone, client)) {
-    return std::unexpected(tooManyAttempts("登录失败次数过多", *wait));
-  }
+  const sign_in::Attempt attempt = services.limits.beginAttempt(phone, client);
+  if (attempt.lockedFor) return std::unexpected(tooManyAttempts("登录失败次数过多", *attempt.lockedFor));
+  call.answerDelay = attempt.pause;
   switch (services.captchas.consume(*captchaId, validation::trimmed(*captchaCode))) {
     case captcha::Verdict::Accepted:
       break;
@@ -96,10 +96,13 @@ Result<json> updateRealName(Call& call) {
   if (!body) return std::unexpected(body.error());
   auto name = input::requiredString(*body, "realName");
   if (!name) return std::unexpected(name.error());
-  const std::string realName = validation::trimmed(*name);
+  const std::string realName = validation::trimmed(validation::withoutBidiControls(*name));
   if (realName.empty()) return std::unexpected(invalidValue("姓名不能为空", "realName"));
   if (validation::hasControlCharacter(realName, validation::LineBreaks::Refused)) {
     return std::unexpected(invalidValue("姓名不能包含控制字符", "realName"));
+  }
+  if (!validation::hasVisibleCharacter(realName)) {
+    return std::unexpected(invalidValue("姓名不能为空", "realName"));
   }
   if (validation::characterCount(realName) > validation::kMaxRealNameChars) {
     return std::unexpected(invalidValue("姓名不能超过 20 个字", "realName"));

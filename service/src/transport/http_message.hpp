@@ -2,6 +2,7 @@
 // stack that reads and writes them: only the server module knows that one.
 #pragma once
 
+#include <chrono>
 #include <map>
 #include <string>
 #include <string_view>
@@ -39,6 +40,8 @@ struct Response {
   std::string body;
   // The connection ends with this answer: the rest of its request stays unread.
   bool closesConnection = false;
+  // The answer is held back this long (without holding a thread).
+  std::chrono::milliseconds delay{0};
 
   bool hasHeader(std::string_view name) const;
   // Adds the header unless it is already there: a header appears once.

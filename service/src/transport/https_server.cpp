@@ -327,6 +327,18 @@ class Session : public std::enable_shared_from_this<Session> {
   }
 
   void respond(Response answer) {
+    if (answer.delay.count() > 0) {
+      const auto delay = answer.delay;
+      answer.delay = {};
+      holdBack_.emplace(stream_.get_executor());
+      holdBack_->expires_after(delay);
+      holdBack_->async_wait([self = shared_from_this(), answer = std::move(answer)](
+                                beast::error_code error) mutable {
+        self->holdBack_.reset();
+        if (!error) self->respond(std::move(answer));
+      });
+      return;
+    }
     closing_ = answer.closesConnection || leavesInputUnread_ || !keepAlive_ || !parser_ ||
                !parser_->is_header_done();
     // The path only: no query, no headers, so no token ever reaches the log.
@@ -388,6 +400,7 @@ class Session : public std::enable_shared_from_this<Session> {
   std::optional<http::response<http::empty_body>> continueAnswer_;
   std::optional<http::response<http::string_body>> answer_;
   std::vector<char> discard_;
+  std::optional<net::steady_timer> holdBack_;
   std::size_t discarded_ = 0;
 };
 

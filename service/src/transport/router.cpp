@@ -192,6 +192,7 @@ Response Router::run(const Route& route, const Request& request, std::string bod
     std::fprintf(stderr, "sevaro-service: %s %s failed: %s\n", request.method.c_str(),
                  request.path.c_str(), error.what());
   }
+  response.delay = call.answerDelay;
   if (!result) {
     writeError(response, result.error());
     return response;

@@ -6,6 +6,7 @@
 // body is wanted and whether a token must be found valid before it is read.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <nlohmann/json.hpp>
@@ -31,6 +32,7 @@ struct Call {
   db::Connection* database = nullptr;  // null for routes that need none
   std::int64_t staffId = 0;            // set on routes for signed-in staff
   std::string token;                   // the bearer token on routes for signed-in staff
+  std::chrono::milliseconds answerDelay{0};  // the answer waits this long, whatever it is
 };
 
 using Handler = std::function<Result<nlohmann::json>(Call&)>;
