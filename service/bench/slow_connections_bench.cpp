@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "bench_service.hpp"
@@ -43,7 +44,7 @@ class HalfOpen {
     address.sin_family = AF_INET;
     address.sin_port = htons(static_cast<std::uint16_t>(port));
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (socket_ >= 0) ::connect(socket_, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+    if (socket_ >= 0) std::ignore = ::connect(socket_, reinterpret_cast<const sockaddr*>(&address), sizeof address);
   }
   HalfOpen(const HalfOpen&) = delete;
   HalfOpen& operator=(const HalfOpen&) = delete;
@@ -89,8 +90,10 @@ static int runBench() {
 
   std::atomic<bool> stop = false;
   std::vector<std::unique_ptr<HalfOpen>> halfOpen;
+  halfOpen.reserve(kHalfOpen);
   for (int i = 0; i < kHalfOpen; ++i) halfOpen.push_back(std::make_unique<HalfOpen>(port));
   std::vector<std::thread> holders;
+  holders.reserve(8);
   // Idle connections: a handshake, then nothing; reopened when the service cuts them.
   for (int t = 0; t < 4; ++t) {
     holders.emplace_back([&] {
@@ -154,9 +157,10 @@ static int runBench() {
   std::atomic<long long> sent = 0;
   std::atomic<bool> flooding = true;
   std::vector<std::thread> flooders;
+  flooders.reserve(kFloodConnections);
   for (int f = 0; f < kFloodConnections; ++f) {
     flooders.emplace_back([&] {
-      const std::string line = "X-Flood: " + std::string(8 * 1024, 'f') + "\r\n";
+      const std::string line = "X-Flood: " + std::string(std::size_t{8} * 1024, 'f') + "\r\n";
       while (flooding) {
         auto c = RawConnection::open(port);
         if (!c || !c->send("GET /api/v1/desktop/auth/captcha HTTP/1.1\r\nHost: x\r\n")) continue;

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <thread>
+#include <tuple>
 
 #include "raw_connection.hpp"
 #include "service_fixture.hpp"
@@ -247,10 +248,10 @@ std::string manyHeaderLines(std::size_t lines, std::size_t lineBytes) {
 
 INSTANTIATE_TEST_SUITE_P(
     Headers, OversizedHeaderTest,
-    ::testing::Values(OversizedHeader{"LongLine", manyHeaderLines(1, 10 * 1024)},
+    ::testing::Values(OversizedHeader{"LongLine", manyHeaderLines(1, std::size_t{10} * 1024)},
                       OversizedHeader{"ManyLines", manyHeaderLines(40, 1024)},
                       OversizedHeader{"LongTarget", "GET /api/v1/desktop/auth/captcha?x=" +
-                                                        std::string(10 * 1024, 'a') +
+                                                        std::string(std::size_t{10} * 1024, 'a') +
                                                         " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -357,7 +358,7 @@ class HalfOpenConnection {
     address.sin_port = htons(static_cast<std::uint16_t>(port));
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     if (socket_ >= 0) {
-      ::connect(socket_, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+      std::ignore = ::connect(socket_, reinterpret_cast<const sockaddr*>(&address), sizeof address);
     }
   }
   HalfOpenConnection(const HalfOpenConnection&) = delete;
@@ -375,8 +376,10 @@ TEST_F(RequestLimitsTest, KeptAliveIdleAndHalfOpenConnectionsCannotHoldTheServic
   constexpr int kIdle = 200;
   constexpr int kHalfOpen = 200;
   std::vector<std::unique_ptr<HalfOpenConnection>> halfOpen;
+  halfOpen.reserve(kHalfOpen);
   for (int i = 0; i < kHalfOpen; ++i) halfOpen.push_back(std::make_unique<HalfOpenConnection>(port()));
   std::vector<RawConnection> idle;
+  idle.reserve(kIdle);
   for (int i = 0; i < kIdle; ++i) {
     if (auto connection = RawConnection::open(port())) idle.push_back(std::move(*connection));
   }

@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <optional>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "transport/work_pool.hpp"
@@ -370,7 +371,7 @@ class Session : public std::enable_shared_from_this<Session> {
   // a reset can destroy the answer before the client has read it.
   void lingerAndClose() {
     beast::error_code ignored;
-    lowest().socket().shutdown(tcp::socket::shutdown_send, ignored);
+    std::ignore = lowest().socket().shutdown(tcp::socket::shutdown_send, ignored);
     buffer_.clear();
     buffer_.shrink_to_fit();
     discard_.resize(kDiscardChunkBytes);
@@ -420,7 +421,7 @@ void HttpsServer::State::accept() {
     beast::error_code ignored;
     // Without this, Nagle's algorithm and delayed acknowledgements add some
     // 40 ms to answers written in more than one piece.
-    socket.set_option(tcp::no_delay(true), ignored);
+    std::ignore = socket.set_option(tcp::no_delay(true), ignored);
     std::make_shared<Session>(std::move(socket), *this)->start();
     accept();
   });
@@ -434,12 +435,12 @@ std::expected<std::unique_ptr<HttpsServer>, ServerError> HttpsServer::open(
     const ServerSettings& settings) {
   auto state = std::make_unique<State>();
   beast::error_code error;
-  state->tls.set_options(ssl::context::default_workarounds | ssl::context::no_sslv2 |
+  std::ignore = state->tls.set_options(ssl::context::default_workarounds | ssl::context::no_sslv2 |
                              ssl::context::no_sslv3 | ssl::context::no_tlsv1 |
                              ssl::context::no_tlsv1_1,
                          error);
-  state->tls.use_certificate_chain_file(settings.certificate.string(), error);
-  if (!error) state->tls.use_private_key_file(settings.privateKey.string(), ssl::context::pem, error);
+  std::ignore = state->tls.use_certificate_chain_file(settings.certificate.string(), error);
+  if (!error) std::ignore = state->tls.use_private_key_file(settings.privateKey.string(), ssl::context::pem, error);
   if (error || SSL_CTX_check_private_key(state->tls.native_handle()) != 1) {
     return std::unexpected(ServerError{ServerError::Kind::Certificate,
                                        "cannot use the certificate " +
@@ -451,12 +452,12 @@ std::expected<std::unique_ptr<HttpsServer>, ServerError> HttpsServer::open(
 
   const auto address = net::ip::make_address(settings.address, error);
   const tcp::endpoint endpoint(address, static_cast<unsigned short>(settings.port));
-  if (!error) state->acceptor.open(endpoint.protocol(), error);
+  if (!error) std::ignore = state->acceptor.open(endpoint.protocol(), error);
   // Address reuse allows a quick restart; no SO_REUSEPORT, which would let a
   // second service share the port silently.
-  if (!error) state->acceptor.set_option(net::socket_base::reuse_address(true), error);
-  if (!error) state->acceptor.bind(endpoint, error);
-  if (!error) state->acceptor.listen(net::socket_base::max_listen_connections, error);
+  if (!error) std::ignore = state->acceptor.set_option(net::socket_base::reuse_address(true), error);
+  if (!error) std::ignore = state->acceptor.bind(endpoint, error);
+  if (!error) std::ignore = state->acceptor.listen(net::socket_base::max_listen_connections, error);
   if (error) {
     return std::unexpected(ServerError{ServerError::Kind::Listen,
                                        "cannot listen on " + settings.address + ":" +
