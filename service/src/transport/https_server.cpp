@@ -43,7 +43,8 @@ constexpr milliseconds kLingerTime{2000};  // input is discarded this long befor
 
 constexpr std::size_t kMaxHeaderLineBytes = std::size_t{8} * 1024;
 constexpr std::size_t kMaxHeaderBytes = std::size_t{16} * 1024;
-constexpr std::size_t kReadChunkBytes = std::size_t{16} * 1024;
+// Small, as every idle connection holds a buffer of this size.
+constexpr std::size_t kReadChunkBytes = std::size_t{4} * 1024;
 // Bytes read but not yet parsed: a whole header, or a piece of a body.
 constexpr std::size_t kMaxBufferedBytes = kMaxHeaderBytes + kReadChunkBytes;
 constexpr std::size_t kDiscardChunkBytes = std::size_t{16} * 1024;
@@ -447,8 +448,6 @@ std::expected<std::unique_ptr<HttpsServer>, ServerError> HttpsServer::open(
                                            settings.certificate.string() + " with the key " +
                                            settings.privateKey.string()});
   }
-  // Idle connections give their read and write buffers back.
-  SSL_CTX_set_mode(state->tls.native_handle(), SSL_MODE_RELEASE_BUFFERS);
 
   const auto address = net::ip::make_address(settings.address, error);
   const tcp::endpoint endpoint(address, static_cast<unsigned short>(settings.port));
