@@ -51,8 +51,12 @@ constexpr std::size_t kDiscardChunkBytes = std::size_t{16} * 1024;
 // A client still sending more than this after its answer is cut off.
 constexpr std::size_t kMaxDiscardedBytes = std::size_t{8} * 1024 * 1024;
 
-// Desk requests wait for one of the pooled database connections anyway.
-constexpr unsigned kDeskThreads = 8;
+// Desk requests are mostly processor work (SQLite in the process): a few
+// threads per core, enough that a request waiting for the write lock does
+// not hold up the reads, few enough that the I/O threads get the processor
+// to send the answers.
+constexpr unsigned kDeskThreadsPerCore = 2;
+constexpr unsigned kMinDeskThreads = 4;
 constexpr std::size_t kMaxQueuedDeskRequests = 1024;
 // A password check takes a tenth of a second of one core: a short queue
 // answers a flood with "busy" at once instead of letting every sign-in wait.
@@ -79,6 +83,10 @@ bool isDecimal(std::string_view text) {
 }
 
 unsigned ioThreads() { return std::max(std::thread::hardware_concurrency(), 1U); }
+
+unsigned deskThreads() {
+  return std::max(std::thread::hardware_concurrency() * kDeskThreadsPerCore, kMinDeskThreads);
+}
 
 unsigned signInThreads() { return std::max(std::thread::hardware_concurrency() / 2, 1U); }
 
@@ -131,7 +139,7 @@ Request requestOf(const RequestParser::value_type& message, std::string remoteAd
 
 struct HttpsServer::State {
   State()
-      : desk(kDeskThreads, kMaxQueuedDeskRequests),
+      : desk(deskThreads(), kMaxQueuedDeskRequests),
         signIns(signInThreads(), signInThreads() * kQueuedSignInsPerThread, kSignInNiceness) {}
 
   Router* router = nullptr;  // set once serving starts
