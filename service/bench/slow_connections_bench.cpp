@@ -2,9 +2,7 @@
 // against the service: idle after their handshake, trickling a header a byte
 // a second (and reconnecting when cut), or never starting their handshake.
 // Prints p50 and p99 quiet and under those connections in one run, their
-// ratio, and the service's memory. Then the header flood: 12 connections
-// that send 8 KB header lines as fast as they can for 5 s, and the memory
-// before, during and after.
+// ratio, and the service's memory.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -34,8 +32,6 @@ constexpr int kTrickling = 300;
 constexpr int kHalfOpen = 300;
 constexpr int kRequests = 400;
 constexpr milliseconds kRequestInterval{10};
-constexpr int kFloodConnections = 12;
-constexpr seconds kFloodTime{5};
 
 class HalfOpen {
  public:
@@ -151,34 +147,6 @@ static int runBench() {
   std::printf("service RSS: quiet %.1f MiB, with the slow connections %.1f MiB\n", rssQuiet,
               rssLoaded);
 
-  std::printf("\nheader flood: %d connections sending 8 KB header lines for %lld s\n",
-              kFloodConnections, static_cast<long long>(kFloodTime.count()));
-  const double rssBefore = memory();
-  std::atomic<long long> sent = 0;
-  std::atomic<bool> flooding = true;
-  std::vector<std::thread> flooders;
-  flooders.reserve(kFloodConnections);
-  for (int f = 0; f < kFloodConnections; ++f) {
-    flooders.emplace_back([&] {
-      const std::string line = "X-Flood: " + std::string(std::size_t{8} * 1024, 'f') + "\r\n";
-      while (flooding) {
-        auto c = RawConnection::open(port);
-        if (!c || !c->send("GET /api/v1/desktop/auth/captcha HTTP/1.1\r\nHost: x\r\n")) continue;
-        while (flooding && c->send(line)) sent += static_cast<long long>(line.size());
-      }
-    });
-  }
-  double rssPeak = rssBefore;
-  const auto floodEnd = std::chrono::steady_clock::now() + kFloodTime;
-  while (std::chrono::steady_clock::now() < floodEnd) {
-    rssPeak = std::max(rssPeak, memory());
-    std::this_thread::sleep_for(milliseconds(100));
-  }
-  flooding = false;
-  for (auto& thread : flooders) thread.join();
-  std::this_thread::sleep_for(seconds(1));
-  std::printf("sent %.1f MB; service RSS before %.1f MiB, peak %.1f MiB, after %.1f MiB\n",
-              static_cast<double>(sent) / 1e6, rssBefore, rssPeak, memory());
   return 0;
 }
 
