@@ -20,6 +20,7 @@ using std::chrono::milliseconds;
 using std::chrono::seconds;
 
 const std::string kCreatePath = "/api/v1/desktop/reservations";
+const std::string kRealNamePath = "/api/v1/desktop/auth/me/real-name";
 // Long enough for any answer of the service, even under the sanitizers.
 constexpr seconds kAnswerWait{30};
 // Well past the service's limit for one request to arrive.
@@ -102,6 +103,21 @@ TEST_F(RequestLimitsTest, ChunkedBodyWithinTheLimitIsRead) {
   EXPECT_NE(answer.find(R"("code":0)"), std::string::npos) << answer;
 }
 
+// A client that asks before it sends its body is told to go on, once its token was found valid.
+TEST_F(RequestLimitsTest, BodyAwaitingContinueIsAskedForAndRead) {
+  RawConnection connection = connect();
+  const std::string body = R"({"realName":"陈默"})";
+  ASSERT_TRUE(connection.send(head("PUT", kRealNamePath, api->token(),
+                                   "Content-Length: " + std::to_string(body.size()) +
+                                       "\r\nExpect: 100-continue\r\n")));
+  const std::string interim = connection.receiveAnswer(kAnswerWait);
+  ASSERT_EQ(statusOf(interim), 100) << interim;
+  ASSERT_TRUE(connection.send(body));
+  const std::string answer = connection.receiveAnswer(kAnswerWait);
+  EXPECT_EQ(statusOf(answer), 200) << answer;
+  EXPECT_NE(answer.find("陈默"), std::string::npos) << answer;
+}
+
 TEST_F(RequestLimitsTest, BodyOnACallWithoutOneIsNotTaken) {
   constexpr std::size_t kBodyBytes = std::size_t{100} * 1024 * 1024;
   const std::string block(std::size_t{1024} * 1024, 'x');
@@ -124,8 +140,6 @@ std::size_t answersIn(const std::string& received) {
   }
   return count;
 }
-
-const std::string kRealNamePath = "/api/v1/desktop/auth/me/real-name";
 
 // A request hidden where the service must not look for one: it would rename
 // the signed-in user, so that running it shows.
