@@ -1,6 +1,6 @@
 // Booking latency while other clients keep failing sign-ins: one signed-in
-// client books tables one after another, first alone, then while 16 clients
-// send wrong passwords in a loop. The sign-in limits are raised for this run
+// client books tables one after another, first alone, then while 30 and then
+// 60 clients send wrong passwords in a loop. The sign-in limits are raised for this run
 // so that every attempt really checks a password. Prints p50, p99 and the
 // failed bookings, and how long a failed sign-in takes for a known and for an
 // unknown phone.
@@ -23,7 +23,7 @@ using nlohmann::json;
 using sevaro::testing::ApiClient;
 using sevaro::testing::Reply;
 
-constexpr int kSigningInClients = 16;
+constexpr int kSigningInClientCounts[] = {30, 60};
 constexpr int kBookingsAlone = 50;
 constexpr int kBookingsUnderLoad = 200;
 // Bookings come at this pace, so that they meet many password checks.
@@ -133,15 +133,19 @@ static int runBench() {
                                 aloneFailures);
   failures += aloneFailures;
 
+  int day = 10;
+  for (const int signingInClients : kSigningInClientCounts) {
   std::atomic<bool> stop = false;
   std::atomic<int> attempts = 0;
+  std::atomic<int> busy = 0;
   std::vector<std::thread> signingIn;
-  signingIn.reserve(kSigningInClients);
-  for (int c = 0; c < kSigningInClients; ++c) {
+  signingIn.reserve(signingInClients);
+  for (int c = 0; c < signingInClients; ++c) {
     signingIn.emplace_back([&] {
       ApiClient client(service->port());
       while (!stop) {
-        wrongSignIn(client, kKnownPhone);
+        const json answer = wrongSignIn(client, kKnownPhone);
+        if (answer.is_object() && answer.value("code", 0) == 503) ++busy;
         ++attempts;
       }
     });
@@ -150,23 +154,25 @@ static int runBench() {
   const int attemptsBefore = attempts;
   const auto started = std::chrono::steady_clock::now();
   int loadFailures = 0;
-  const auto underLoad = book(booker, desk, 10, kBookingsUnderLoad, loadFailures);
+  const auto underLoad = book(booker, desk, day, kBookingsUnderLoad, loadFailures);
+  day += 10;
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   const int attemptsDuring = attempts - attemptsBefore;
   stop = true;
   for (auto& thread : signingIn) thread.join();
   char label[64];
-  std::snprintf(label, sizeof label, "while %d clients fail sign-ins", kSigningInClients);
+  std::snprintf(label, sizeof label, "while %d clients fail sign-ins", signingInClients);
   sevaro::bench::printLatencies(label, underLoad, loadFailures);
   failures += loadFailures;
-  std::printf("failed sign-ins meanwhile: %d in %.1f s (%.1f/s)\n", attemptsDuring, seconds,
-              attemptsDuring / seconds);
+  std::printf("failed sign-ins meanwhile: %d in %.1f s (%.1f/s), answered busy: %d\n",
+              attemptsDuring, seconds, attemptsDuring / seconds, busy.load());
   std::vector<double> sortedUnderLoad = underLoad;
   std::sort(sortedUnderLoad.begin(), sortedUnderLoad.end());
   const double p99 = sevaro::bench::percentile(sortedUnderLoad, 0.99);
   std::printf("goal p99 < 10 ms and no failed booking: %s (%.2f ms, %d failed)\n",
               p99 < 10 && loadFailures == 0 ? "met" : "NOT met", p99, loadFailures);
+  }
 
   std::printf("\nwrong password, sign-in call alone (captcha fetched before)\n");
   sevaro::bench::printLatencyHeader();

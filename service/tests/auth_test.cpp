@@ -267,6 +267,18 @@ TEST_F(AuthTest, RealNameChangesAndIsTrimmed) {
   EXPECT_EQ(api.get(kMePath).data()["user"]["realName"], "陈默");
 }
 
+TEST_F(AuthTest, RealNameNeedsAVisibleCharacterAndLosesDirectionControls) {
+  ApiClient api = signedIn(kOneRestaurantPhone);
+  for (const char* name : kInvisibleNames) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(api.put(kRealNamePath, {{"realName", name}}).code(), 2001);
+  }
+  EXPECT_EQ(api.get(kMePath).data()["user"]["realName"], "") << "nothing may change";
+  const Reply reply = api.put(kRealNamePath, {{"realName", "\u202e陈默"}});
+  ASSERT_EQ(reply.code(), 0) << reply.text;
+  EXPECT_EQ(reply.data()["user"]["realName"], "陈默");
+}
+
 TEST_F(AuthTest, RealNameRefusals) {
   ApiClient api = signedIn(kOneRestaurantPhone);
   const struct {
@@ -357,13 +369,14 @@ class SignInLimitsTest : public ServiceTest {
   }
 };
 
-TEST_F(SignInLimitsTest, FailuresOverManyPhonesLockTheClient) {
+// Behind one address (a restaurant's network) failures of others never lock
+// the staff out: past its limit the address is slowed, not refused.
+TEST_F(SignInLimitsTest, FailuresOverManyPhonesNeverRefuseTheRightPasswordOfAnotherPhone) {
   ApiClient api = client();
-  for (int i = 0; i < 6; ++i) {
+  for (int i = 0; i < 7; ++i) {
     EXPECT_EQ(attemptSignIn(api, "1370000000" + std::to_string(i), "wrong").code(), 1003);
   }
-  expectTooManyAttempts(attemptSignIn(api, kOneRestaurantPhone, kDemoPassword), "登录失败次数过多",
-                        kFailureWindowSeconds);
+  EXPECT_EQ(attemptSignIn(api, kOneRestaurantPhone, kDemoPassword).code(), 0);
 }
 
 TEST_F(SignInLimitsTest, AttemptsAtTheSameTimeCannotPassTheLimitTogether) {
@@ -420,6 +433,49 @@ TEST_F(SignInLimitsTest, ResetForgetsTheLimits) {
   ASSERT_EQ(attemptSignIn(api, kTwoRestaurantsPhone, kDemoPassword).code(), 1004);
   ASSERT_EQ(api.post("/__test/reset", json::object()).code(), 0);
   EXPECT_EQ(attemptSignIn(api, kTwoRestaurantsPhone, kDemoPassword).code(), 0);
+}
+
+// Limits out of the way, so that every attempt reaches the password check.
+class SignInFloodTest : public ServiceTest {
+ protected:
+  void SetUp() override {
+    options().extraArguments = {"--sign-in-failures-per-phone",  "100000",
+                                "--sign-in-failures-per-client", "100000",
+                                "--captchas-per-minute",         "100000"};
+    ServiceTest::SetUp();
+  }
+};
+
+// More sign-ins at once than may wait for a password check: the rest are
+// answered at once as busy, and every one is answered.
+TEST_F(SignInFloodTest, SignInsPastTheQueueAreAnsweredBusy) {
+  constexpr int kAttempts = 120;
+  std::vector<ApiClient> clients;
+  std::vector<json> bodies;
+  for (int i = 0; i < kAttempts; ++i) {
+    clients.push_back(client());
+    bodies.push_back(loginBody(clients.back(), kTwoRestaurantsPhone, "wrong-password"));
+  }
+  std::vector<Reply> replies(kAttempts);
+  std::vector<std::thread> attempts;
+  attempts.reserve(kAttempts);
+  for (std::size_t i = 0; i < kAttempts; ++i) {
+    attempts.emplace_back([&, i] { replies[i] = clients[i].post(kLoginPath, bodies[i]); });
+  }
+  for (auto& attempt : attempts) attempt.join();
+  int busy = 0;
+  for (const Reply& reply : replies) {
+    if (reply.status == 503) {
+      ++busy;
+      EXPECT_EQ(reply.code(), 503) << reply.text;
+      EXPECT_EQ(reply.body.value("message", ""), "系统繁忙，请稍后再试") << reply.text;
+    } else {
+      EXPECT_EQ(reply.code(), 1003) << reply.text;
+    }
+  }
+  EXPECT_GT(busy, 0) << "every sign-in waited for its check";
+  EXPECT_EQ(attemptSignIn(clients[0], kTwoRestaurantsPhone, kDemoPassword).code(), 0)
+      << "the queue frees again";
 }
 
 class RestaurantSwitchTest : public DeskTest {};

@@ -1,8 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
 #include <thread>
+#include <tuple>
 
 #include "raw_connection.hpp"
 #include "service_fixture.hpp"
@@ -14,6 +20,7 @@ using std::chrono::milliseconds;
 using std::chrono::seconds;
 
 const std::string kCreatePath = "/api/v1/desktop/reservations";
+const std::string kRealNamePath = "/api/v1/desktop/auth/me/real-name";
 // Long enough for any answer of the service, even under the sanitizers.
 constexpr seconds kAnswerWait{30};
 // Well past the service's limit for one request to arrive.
@@ -96,6 +103,21 @@ TEST_F(RequestLimitsTest, ChunkedBodyWithinTheLimitIsRead) {
   EXPECT_NE(answer.find(R"("code":0)"), std::string::npos) << answer;
 }
 
+// A client that asks before it sends its body is told to go on, once its token was found valid.
+TEST_F(RequestLimitsTest, BodyAwaitingContinueIsAskedForAndRead) {
+  RawConnection connection = connect();
+  const std::string body = R"({"realName":"陈默"})";
+  ASSERT_TRUE(connection.send(head("PUT", kRealNamePath, api->token(),
+                                   "Content-Length: " + std::to_string(body.size()) +
+                                       "\r\nExpect: 100-continue\r\n")));
+  const std::string interim = connection.receiveAnswer(kAnswerWait);
+  ASSERT_EQ(statusOf(interim), 100) << interim;
+  ASSERT_TRUE(connection.send(body));
+  const std::string answer = connection.receiveAnswer(kAnswerWait);
+  EXPECT_EQ(statusOf(answer), 200) << answer;
+  EXPECT_NE(answer.find("陈默"), std::string::npos) << answer;
+}
+
 TEST_F(RequestLimitsTest, BodyOnACallWithoutOneIsNotTaken) {
   constexpr std::size_t kBodyBytes = std::size_t{100} * 1024 * 1024;
   const std::string block(std::size_t{1024} * 1024, 'x');
@@ -108,6 +130,180 @@ TEST_F(RequestLimitsTest, BodyOnACallWithoutOneIsNotTaken) {
   for (; open && sent < kBodyBytes; sent += block.size()) open = connection.send(block);
   EXPECT_LT(sent, kBodyBytes) << "the service took the whole body";
 }
+
+// The number of HTTP answers in what a connection delivered.
+std::size_t answersIn(const std::string& received) {
+  std::size_t count = 0;
+  for (auto at = received.find("HTTP/1.1 "); at != std::string::npos;
+       at = received.find("HTTP/1.1 ", at + 1)) {
+    ++count;
+  }
+  return count;
+}
+
+// A request hidden where the service must not look for one: it would rename
+// the signed-in user, so that running it shows.
+std::string hiddenRename(const std::string& token) {
+  const std::string body = R"({"realName":"SMUGGLED"})";
+  return "PUT " + kRealNamePath + " HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " +
+         token + "\r\nContent-Type: application/json\r\nContent-Length: " +
+         std::to_string(body.size()) + "\r\n\r\n" + body;
+}
+
+struct Smuggling {
+  const char* name;
+  // The bytes sent at once, in one write: a request and the hidden one.
+  std::string (*bytes)(const std::string& token);
+  int status;
+};
+
+class SmugglingTest : public RequestLimitsTest, public ::testing::WithParamInterface<Smuggling> {
+ protected:
+  std::string realName() {
+    const Reply me = api->get("/api/v1/desktop/auth/me");
+    return me.data()["user"].value("realName", std::string());
+  }
+};
+
+// The answer comes, and nothing after the request it answers is ever taken
+// for a request of its own.
+TEST_P(SmugglingTest, HiddenRequestNeverRuns) {
+  const Smuggling& attack = GetParam();
+  RawConnection connection = connect();
+  ASSERT_TRUE(connection.send(attack.bytes(api->token())));
+  const std::string received =
+      connection.receiveAnswer(kAnswerWait) + connection.receiveAnswer(seconds(3));
+  EXPECT_EQ(statusOf(received), attack.status) << received;
+  EXPECT_EQ(answersIn(received), 1U) << received;
+  EXPECT_NE(realName(), "SMUGGLED");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Framing, SmugglingTest,
+    ::testing::Values(
+        // Answered 401 before the body is read: the body holds the hidden request.
+        Smuggling{"BodyBehindA401",
+                  [](const std::string& token) {
+                    const std::string hidden = hiddenRename(token);
+                    return "PUT " + kRealNamePath +
+                           " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: " +
+                           std::to_string(hidden.size()) + "\r\n\r\n" + hidden;
+                  },
+                  401},
+        Smuggling{"BodyOfAGet",
+                  [](const std::string& token) {
+                    const std::string hidden = hiddenRename(token);
+                    return "GET /api/v1/desktop/auth/captcha HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                           "Content-Length: " +
+                           std::to_string(hidden.size()) + "\r\n\r\n" + hidden;
+                  },
+                  200},
+        Smuggling{"BodyBehindA413",
+                  [](const std::string& token) {
+                    return "POST " + kCreatePath + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" +
+                           "Authorization: Bearer " + token +
+                           "\r\nContent-Length: 100000\r\n\r\n" + hiddenRename(token);
+                  },
+                  413},
+        // The first length would cover nothing, the second the hidden request.
+        Smuggling{"TwoLengths",
+                  [](const std::string& token) {
+                    const std::string hidden = hiddenRename(token);
+                    return "POST /api/v1/desktop/auth/logout HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                           "Authorization: Bearer " +
+                           token + "\r\nContent-Length: 0\r\nContent-Length: " +
+                           std::to_string(hidden.size()) + "\r\n\r\n" + hidden;
+                  },
+                  400},
+        // Read as 0 by a lenient parser, which then takes the rest for requests.
+        Smuggling{"HexLength",
+                  [](const std::string& token) {
+                    return "POST /api/v1/desktop/auth/logout HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                           "Authorization: Bearer " +
+                           token + "\r\nContent-Length: 0x5F5E100\r\n\r\n" + hiddenRename(token);
+                  },
+                  400},
+        Smuggling{"LengthAndChunks",
+                  [](const std::string& token) {
+                    return "POST /api/v1/desktop/auth/logout HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                           "Authorization: Bearer " +
+                           token +
+                           "\r\nContent-Length: 5\r\nTransfer-Encoding: chunked\r\n\r\n"
+                           "0\r\n\r\n" +
+                           hiddenRename(token);
+                  },
+                  400}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct OversizedHeader {
+  const char* name;
+  std::string request;
+};
+
+class OversizedHeaderTest : public RequestLimitsTest,
+                            public ::testing::WithParamInterface<OversizedHeader> {};
+
+// Refused with 431 once past the limit, however long the client goes on.
+TEST_P(OversizedHeaderTest, IsRefusedWith431) {
+  RawConnection connection = connect();
+  connection.send(GetParam().request);
+  const std::string answer = connection.receiveAnswer(kAnswerWait);
+  EXPECT_EQ(statusOf(answer), 431) << answer.substr(0, 200);
+  EXPECT_TRUE(connection.closesWithin(kAnswerWait));
+}
+
+std::string manyHeaderLines(std::size_t lines, std::size_t lineBytes) {
+  std::string request = "GET /api/v1/desktop/auth/captcha HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+  for (std::size_t i = 0; i < lines; ++i) {
+    request += "X-Filler-" + std::to_string(i) + ": " + std::string(lineBytes, 'a') + "\r\n";
+  }
+  return request + "\r\n";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Headers, OversizedHeaderTest,
+    ::testing::Values(OversizedHeader{"LongLine", manyHeaderLines(1, std::size_t{10} * 1024)},
+                      OversizedHeader{"ManyLines", manyHeaderLines(40, 1024)},
+                      OversizedHeader{"LongTarget", "GET /api/v1/desktop/auth/captcha?x=" +
+                                                        std::string(std::size_t{10} * 1024, 'a') +
+                                                        " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct EarlyAnswer {
+  const char* name;
+  bool withToken;
+  bool chunked;  // else announced by its length
+  int status;
+};
+
+class EarlyAnswerTest : public RequestLimitsTest,
+                        public ::testing::WithParamInterface<EarlyAnswer> {};
+
+// The service answers before the body is in; a client that sends its whole
+// body (a million bytes) first still reads that answer instead of a reset.
+TEST_P(EarlyAnswerTest, IsReadableAfterTheWholeBody) {
+  constexpr std::size_t kBodyBytes = 1000000;
+  const EarlyAnswer& upload = GetParam();
+  const std::string block(std::size_t{50} * 1000, 'x');
+  RawConnection connection = connect();
+  const std::string framing =
+      upload.chunked ? kChunked : "Content-Length: " + std::to_string(kBodyBytes) + "\r\n";
+  bool open = connection.send(
+      head("PUT", kRealNamePath, upload.withToken ? api->token() : "", framing));
+  for (std::size_t sent = 0; open && sent < kBodyBytes; sent += block.size()) {
+    open = connection.send(upload.chunked ? chunk(block) : block);
+  }
+  if (open && upload.chunked) open = connection.send("0\r\n\r\n");
+  EXPECT_TRUE(open) << "the connection was reset while the body was sent";
+  const std::string answer = connection.receiveAnswer(kAnswerWait);
+  EXPECT_EQ(statusOf(answer), upload.status) << answer;
+}
+
+INSTANTIATE_TEST_SUITE_P(Uploads, EarlyAnswerTest,
+                         ::testing::Values(EarlyAnswer{"WithoutToken", false, true, 401},
+                                           EarlyAnswer{"PastTheLimit", true, false, 413},
+                                           EarlyAnswer{"ChunksPastTheLimit", true, true, 413}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct SlowRequest {
   const char* name;
@@ -165,6 +361,61 @@ TEST_F(RequestLimitsTest, SlowClientsCannotHoldEveryWorker) {
   api.reset();
   stopService();  // clients still waiting for their handshake end with the service
   for (auto& thread : slowClients) thread.join();
+}
+
+// A TCP connection that never starts its TLS handshake.
+class HalfOpenConnection {
+ public:
+  explicit HalfOpenConnection(int port) : socket_(::socket(AF_INET, SOCK_STREAM, 0)) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (socket_ >= 0) {
+      std::ignore = ::connect(socket_, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+    }
+  }
+  HalfOpenConnection(const HalfOpenConnection&) = delete;
+  HalfOpenConnection& operator=(const HalfOpenConnection&) = delete;
+  ~HalfOpenConnection() {
+    if (socket_ >= 0) ::close(socket_);
+  }
+
+ private:
+  int socket_;
+};
+
+TEST_F(RequestLimitsTest, KeptAliveIdleAndHalfOpenConnectionsCannotHoldTheService) {
+  constexpr int kKeptAlive = 40;  // each sends a request now and then, never slow enough to be cut
+  constexpr int kIdle = 200;
+  constexpr int kHalfOpen = 200;
+  std::vector<std::unique_ptr<HalfOpenConnection>> halfOpen;
+  halfOpen.reserve(kHalfOpen);
+  for (int i = 0; i < kHalfOpen; ++i) halfOpen.push_back(std::make_unique<HalfOpenConnection>(port()));
+  std::vector<RawConnection> idle;
+  idle.reserve(kIdle);
+  for (int i = 0; i < kIdle; ++i) {
+    if (auto connection = RawConnection::open(port())) idle.push_back(std::move(*connection));
+  }
+  std::atomic<bool> stop = false;
+  std::vector<std::thread> keptAlive;
+  keptAlive.reserve(kKeptAlive);
+  for (int i = 0; i < kKeptAlive; ++i) {
+    keptAlive.emplace_back([&] {
+      auto connection = RawConnection::open(port());
+      const std::string profileRequest = "GET /api/v1/desktop/auth/me HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                                         "Authorization: Bearer " + api->token() + "\r\n\r\n";
+      while (connection && !stop && connection->send(profileRequest) &&
+             statusOf(connection->receiveAnswer(kAnswerWait)) == 200) {
+        for (int wait = 0; wait < 20 && !stop; ++wait) std::this_thread::sleep_for(milliseconds(100));
+      }
+    });
+  }
+  std::this_thread::sleep_for(seconds(1));  // the kept-alive connections are in
+  const Reply reply = api->get("/api/v1/desktop/auth/me");
+  stop = true;
+  EXPECT_EQ(reply.code(), 0) << "no answer while other connections were held open";
+  for (auto& thread : keptAlive) thread.join();
 }
 
 }  // namespace

@@ -252,6 +252,20 @@ TEST_F(ReservationTest, TextsAreTrimmedOfUnicodeBlanksAndRemarksKeepTheirLines) 
   EXPECT_EQ(stored["notes"], "第一行\n第二行");
 }
 
+TEST_F(ReservationTest, NameNeedsAVisibleCharacterAndLosesDirectionControls) {
+  for (const char* name : kInvisibleNames) {
+    SCOPED_TRACE(name);
+    json body = reservationBody(tableId(riverside, "A08"));
+    body["customerName"] = name;
+    EXPECT_EQ(api->post(kCreatePath, body).code(), 2001);
+  }
+  json body = reservationBody(tableId(riverside, "A08"));
+  body["customerName"] = "\u202e张\u2066三\u2069";
+  const Reply reply = api->post(kCreatePath, body);
+  ASSERT_EQ(reply.code(), 0) << reply.text;
+  EXPECT_EQ(record(reply.data()["ids"][0])["customerName"], "张三");
+}
+
 TEST_F(ReservationTest, DatesFromYesterdayToTwoYearsAheadAreBooked) {
   for (const int day : {-1, 730}) {
     SCOPED_TRACE(day);

@@ -28,6 +28,14 @@ inline constexpr const char* kRiverside = "悦湖餐厅·滨江店";
 inline constexpr const char* kLakeside = "悦湖餐厅·湖畔店";
 inline constexpr const char* kTeahouse = "青禾小馆";
 
+// Characters that show nothing, alone or in a row: direction marks and
+// overrides, blanks that look like a letter's space, fillers, joiners,
+// soft hyphen, invisible operators, a variation selector and a tag.
+inline const char* const kInvisibleNames[] = {
+    "\u200E", "\u200F", "\u202E", "\u2066", "\u061C", "\u2800", "\u3164",     "\uFFA0",
+    "\u115F", "\u1160", "\u034F", "\u00AD", "\u2061", "\u2062", "\uFE0F", "\U000E0020",
+    "\u200E\u2800\u3164\U000E0020"};
+
 inline constexpr const char* kAllowedOrigin = "http://127.0.0.1:4173";
 inline constexpr const char* kHostOrigin = "sevaro://app";
 

@@ -1,8 +1,7 @@
 #include "app/service_app.hpp"
 
-#include <httplib.h>
 #include <signal.h>
-#include <sys/socket.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -11,13 +10,12 @@
 
 #include "routes/routes.hpp"
 #include "sign_in/captcha_issuer.hpp"
-#include "sign_in/password_checker.hpp"
 #include "sign_in/sign_in_limits.hpp"
 #include "storage/database.hpp"
 #include "storage/schema.hpp"
 #include "storage/seed.hpp"
-#include "transport/connection_watch.hpp"
 #include "transport/cors.hpp"
+#include "transport/https_server.hpp"
 #include "transport/injections.hpp"
 #include "transport/router.hpp"
 
@@ -26,23 +24,6 @@ namespace {
 
 constexpr const char* kListenAddress = "127.0.0.1";
 constexpr std::size_t kDatabaseConnections = 8;
-// Kept-alive connections hold a worker each, so there are more workers than connections.
-constexpr std::size_t kWorkerThreads = 24;
-// Short, because httplib lets an idle kept-alive connection delay stopping by this long.
-constexpr time_t kKeepAliveTimeoutSeconds = 3;
-constexpr std::size_t kKeepAliveMaxRequests = 1000;
-constexpr time_t kReadTimeoutSeconds = 10;
-// Each request must arrive whole within this time; see ConnectionWatch.
-constexpr std::chrono::seconds kRequestArrivalLimit{5};
-
-// The path as sent, with control characters blanked so that a request cannot
-// write terminal escapes into the log.
-std::string printable(std::string text) {
-  for (char& c : text) {
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
-  }
-  return text;
-}
 
 void report(const std::string& message) {
   std::fprintf(stderr, "sevaro-service: %s\n", message.c_str());
@@ -78,6 +59,15 @@ sigset_t stopSignals() {
   return signals;
 }
 
+// Each connection takes a descriptor: allow as many as the system lets us.
+void raiseDescriptorLimit() {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+    limit.rlim_cur = limit.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &limit);
+  }
+}
+
 }  // namespace
 
 int runService(const Options& options) {
@@ -95,42 +85,16 @@ int runService(const Options& options) {
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);
   ::signal(SIGPIPE, SIG_IGN);
 
-  // Outlives the server, whose connections it watches.
-  ConnectionWatch connectionWatch(kRequestArrivalLimit);
-  httplib::SSLServer server(options.certificate.c_str(), options.privateKey.c_str());
-  if (!server.is_valid()) {
-    report("cannot use the certificate " + options.certificate.string() + " with the key " +
-           options.privateKey.string());
-    return kExitBadOptions;
-  }
-  if (!connectionWatch.watch(server.ssl_context())) {
-    report("cannot watch the TLS connections");
-    return kExitFailure;
+  raiseDescriptorLimit();
+  auto server = HttpsServer::open({.address = kListenAddress,
+                                   .port = options.port,
+                                   .certificate = options.certificate,
+                                   .privateKey = options.privateKey});
+  if (!server) {
+    report(server.error().message);
+    return server.error().kind == ServerError::Kind::Certificate ? kExitBadOptions : kExitFailure;
   }
   if (!prepareDatabase(options, seeder.get())) return kExitFailure;
-
-  // httplib owns the queue it gets from this factory.
-  server.new_task_queue = [] { return new httplib::ThreadPool(kWorkerThreads); };
-  server.set_keep_alive_timeout(kKeepAliveTimeoutSeconds);
-  server.set_keep_alive_max_count(kKeepAliveMaxRequests);
-  // Headers and body go out in separate writes; without this, Nagle's
-  // algorithm and delayed acknowledgements add some 40 ms to every answer.
-  server.set_tcp_nodelay(true);
-  // httplib's default also sets SO_REUSEPORT, which would let a second service
-  // share the port silently; address reuse alone allows a quick restart.
-  server.set_socket_options([](socket_t socket) {
-    const int yes = 1;
-    setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-  });
-  server.set_read_timeout(kReadTimeoutSeconds, 0);
-  server.set_payload_max_length(kMaxRequestBodyBytes);
-  // httplib calls the logger once the answer is out.
-  server.set_logger([](const httplib::Request& request, const httplib::Response& response) {
-    ConnectionWatch::answerSent(request.ssl);
-    // The path only: no query, no headers, so no token ever reaches the log.
-    std::fprintf(stderr, "%s %s %d\n", printable(request.method).c_str(),
-                 printable(request.path).c_str(), response.status);
-  });
 
   std::unique_ptr<db::ConnectionPool> pool;
   try {
@@ -142,12 +106,9 @@ int runService(const Options& options) {
   const CorsPolicy cors(options.allowedOrigins);
   captcha::Issuer captchas(options.fixedCaptcha);
   sign_in::Guard signInLimits(options.signInLimits);
-  sign_in::PasswordChecker passwords(sign_in::defaultCheckThreads());
   Injections injections;
-  Router router(server, *pool, cors, options.testControls ? &injections : nullptr);
-  routes::addAuth(
-      router,
-      {.pool = *pool, .captchas = captchas, .limits = signInLimits, .passwords = passwords});
+  Router router(*pool, cors, options.testControls ? &injections : nullptr);
+  routes::addAuth(router, {.pool = *pool, .captchas = captchas, .limits = signInLimits});
   routes::addRestaurants(router);
   routes::addReservations(router);
   routes::addTables(router);
@@ -155,29 +116,20 @@ int runService(const Options& options) {
     routes::addTestControls(router, seeder.get(), injections, signInLimits);
   }
   if (options.updatesDir) routes::addUpdateFiles(router, *options.updatesDir);
-  router.finish();
 
-  const int port = options.port == 0
-                       ? server.bind_to_any_port(kListenAddress)
-                       : (server.bind_to_port(kListenAddress, options.port) ? options.port : -1);
-  if (port <= 0) {
-    report("cannot listen on " + std::string(kListenAddress) + ":" + std::to_string(options.port) +
-           " (is the port already in use?)");
-    return kExitFailure;
-  }
-  std::printf("sevaro-service listening on https://%s:%d\n", kListenAddress, port);
+  std::printf("sevaro-service listening on https://%s:%d\n", kListenAddress, (*server)->port());
   std::fflush(stdout);
 
   std::thread stopper([&server, signals] {
     int received = 0;
     sigwait(&signals, &received);
-    server.stop();
+    (*server)->stop();
   });
-  const bool listened = server.listen_after_bind();
-  // Wakes the stopper when the server ended on its own.
-  kill(getpid(), SIGTERM);
+  (*server)->run(router);
   stopper.join();
-  return listened ? kExitOk : kExitFailure;
+  // Its work threads may still be answering: they end before the router does.
+  server->reset();
+  return kExitOk;
 }
 
 }  // namespace sevaro

@@ -11,10 +11,13 @@ using validation::characterCount;
 using validation::trimmed;
 
 Result<std::string> customerName(const std::string& raw) {
-  std::string name = trimmed(raw);
+  std::string name = trimmed(validation::withoutBidiControls(raw));
   if (name.empty()) return std::unexpected(invalidValue("请填写客人称呼", "customerName"));
   if (validation::hasControlCharacter(name, validation::LineBreaks::Refused)) {
     return std::unexpected(invalidValue("客人称呼不能包含控制字符", "customerName"));
+  }
+  if (!validation::hasVisibleCharacter(name)) {
+    return std::unexpected(invalidValue("请填写客人称呼", "customerName"));
   }
   if (characterCount(name) > validation::kMaxCustomerNameChars) {
     return std::unexpected(invalidValue("客人称呼不能超过 50 个字", "customerName"));

@@ -52,7 +52,41 @@ bool isBlank(char32_t c) {
          (c >= 0x200B && c <= 0x200D) || c == 0x2060 || c == 0xFEFF || c == 0x180E;
 }
 
+bool isBidiControl(char32_t c) {
+  return c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) ||
+         (c >= 0x2066 && c <= 0x2069);
+}
+
+bool isInvisible(char32_t c) {
+  return isBlank(c) || isBidiControl(c) || c < 0x20 || (c >= 0x7F && c <= 0xA0) ||
+         c == 0x00AD || c == 0x034F || c == 0x115F || c == 0x1160 || c == 0x17B4 ||
+         c == 0x17B5 || (c >= 0x180B && c <= 0x180F) || (c >= 0x2060 && c <= 0x206F) ||
+         c == 0x2800 || c == 0x3164 || (c >= 0xFE00 && c <= 0xFE0F) || c == 0xFFA0 ||
+         (c >= 0xFFF0 && c <= 0xFFF8) || (c >= 0x1BCA0 && c <= 0x1BCA3) ||
+         (c >= 0x1D173 && c <= 0x1D17A) || (c >= 0xE0000 && c <= 0xE0FFF);
+}
+
 }  // namespace
+
+std::string withoutBidiControls(std::string_view text) {
+  std::string kept;
+  kept.reserve(text.size());
+  for (std::size_t at = 0; at < text.size();) {
+    const auto [c, length] = decodeAt(text, at);
+    if (!isBidiControl(c)) kept.append(text.substr(at, length));
+    at += length;
+  }
+  return kept;
+}
+
+bool hasVisibleCharacter(std::string_view text) {
+  for (std::size_t at = 0; at < text.size();) {
+    const auto [c, length] = decodeAt(text, at);
+    if (!isInvisible(c)) return true;
+    at += length;
+  }
+  return false;
+}
 
 bool isMobilePhone(std::string_view text) {
   if (text.size() != 11 || text.front() != '1') return false;

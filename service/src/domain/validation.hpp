@@ -29,6 +29,15 @@ std::size_t characterCount(std::string_view text);
 // U+2060, U+FEFF, U+180E).
 std::string trimmed(std::string_view text);
 
+// Without the bidirectional controls (U+061C, U+200E, U+200F, U+202A to
+// U+202E, U+2066 to U+2069), which can make a name show as another.
+std::string withoutBidiControls(std::string_view text);
+
+// True when the text holds a character that shows: not white space, not a
+// control or format character, and none of the blanks that look like one
+// (U+2800, U+3164, U+FFA0, U+115F, U+1160), variation selectors or tags.
+bool hasVisibleCharacter(std::string_view text);
+
 enum class LineBreaks { Refused, Allowed };
 
 // True when the text holds a control character: U+0000 to U+001F, U+007F or

@@ -3,6 +3,7 @@
 #include "domain/staff.hpp"
 #include "domain/validation.hpp"
 #include "routes/routes.hpp"
+#include "sign_in/password_checker.hpp"
 #include "sign_in/sessions.hpp"
 #include "transport/api_error.hpp"
 #include "transport/json_input.hpp"
@@ -51,10 +52,10 @@ Result<json> login(Call& call, const AuthServices& services) {
   }
 
   const std::string phone = validation::trimmed(*phoneText);
-  const std::string& client = call.request.remote_addr;
-  if (const auto wait = services.limits.beginAttempt(phone, client)) {
-    return std::unexpected(tooManyAttempts("登录失败次数过多", *wait));
-  }
+  const std::string& client = call.request.remoteAddress;
+  const sign_in::Attempt attempt = services.limits.beginAttempt(phone, client);
+  if (attempt.lockedFor) return std::unexpected(tooManyAttempts("登录失败次数过多", *attempt.lockedFor));
+  call.answerDelay = attempt.pause;
   switch (services.captchas.consume(*captchaId, validation::trimmed(*captchaCode))) {
     case captcha::Verdict::Accepted:
       break;
@@ -69,7 +70,7 @@ Result<json> login(Call& call, const AuthServices& services) {
 
   const auto account = findAccount(services.pool, phone);
   const auto storedHash = account ? std::optional(account->passwordHash) : std::nullopt;
-  if (!services.passwords.matches(storedHash, *password)) {
+  if (!sign_in::passwordMatches(storedHash, *password)) {
     return std::unexpected(businessError(kCodeBadCredentials, "手机号或密码错误"));
   }
   services.limits.succeeded(phone, client);
@@ -83,7 +84,7 @@ Result<json> login(Call& call, const AuthServices& services) {
 }
 
 Result<json> captchaFor(Call& call, const AuthServices& services) {
-  if (const auto wait = services.limits.issueCaptcha(call.request.remote_addr)) {
+  if (const auto wait = services.limits.issueCaptcha(call.request.remoteAddress)) {
     return std::unexpected(tooManyAttempts("获取验证码过于频繁", *wait));
   }
   auto issued = services.captchas.issue();
@@ -95,10 +96,13 @@ Result<json> updateRealName(Call& call) {
   if (!body) return std::unexpected(body.error());
   auto name = input::requiredString(*body, "realName");
   if (!name) return std::unexpected(name.error());
-  const std::string realName = validation::trimmed(*name);
+  const std::string realName = validation::trimmed(validation::withoutBidiControls(*name));
   if (realName.empty()) return std::unexpected(invalidValue("姓名不能为空", "realName"));
   if (validation::hasControlCharacter(realName, validation::LineBreaks::Refused)) {
     return std::unexpected(invalidValue("姓名不能包含控制字符", "realName"));
+  }
+  if (!validation::hasVisibleCharacter(realName)) {
+    return std::unexpected(invalidValue("姓名不能为空", "realName"));
   }
   if (validation::characterCount(realName) > validation::kMaxRealNameChars) {
     return std::unexpected(invalidValue("姓名不能超过 20 个字", "realName"));
@@ -112,7 +116,7 @@ Result<json> updateRealName(Call& call) {
 void addAuth(Router& router, const AuthServices& services) {
   router.get("/api/v1/desktop/auth/captcha", kWithoutDatabase,
              [services](Call& call) { return captchaFor(call, services); });
-  router.post("/api/v1/desktop/auth/login", kWithoutDatabase,
+  router.post("/api/v1/desktop/auth/login", RouteOptions{.database = false, .lane = Lane::SignIn},
               [services](Call& call) { return login(call, services); });
   router.get("/api/v1/desktop/auth/me", kSignedIn, [](Call& call) -> Result<json> {
     return staff::profile(*call.database, call.staffId);

@@ -19,7 +19,7 @@ Result<json> createReservation(Call& call) {
 }
 
 Result<json> updateReservation(Call& call) {
-  auto reservationId = input::pathId(call.request.matches[1].str(), "reservationId");
+  auto reservationId = input::pathId(call.request.matches[1], "reservationId");
   if (!reservationId) return std::unexpected(reservationId.error());
   auto body = input::parseObject(call.body);
   if (!body) return std::unexpected(body.error());
@@ -30,7 +30,7 @@ Result<json> updateReservation(Call& call) {
 
 Handler advanceReservation(reservations::Step step) {
   return [step](Call& call) -> Result<json> {
-    auto reservationId = input::pathId(call.request.matches[1].str(), "reservationId");
+    auto reservationId = input::pathId(call.request.matches[1], "reservationId");
     if (!reservationId) return std::unexpected(reservationId.error());
     return reservations::advance(*call.database, call.staffId, *reservationId, step);
   };

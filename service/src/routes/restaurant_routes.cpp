@@ -9,7 +9,7 @@ namespace {
 using nlohmann::json;
 
 Result<json> setDefaultRestaurant(Call& call) {
-  auto restaurantId = input::pathId(call.request.matches[1].str(), "restaurantId");
+  auto restaurantId = input::pathId(call.request.matches[1], "restaurantId");
   if (!restaurantId) return std::unexpected(restaurantId.error());
   if (auto allowed = access::requireRestaurant(*call.database, call.staffId, *restaurantId);
       !allowed) {

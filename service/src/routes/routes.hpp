@@ -4,7 +4,6 @@
 #include <filesystem>
 
 #include "sign_in/captcha_issuer.hpp"
-#include "sign_in/password_checker.hpp"
 #include "sign_in/sign_in_limits.hpp"
 #include "storage/database.hpp"
 #include "storage/seed.hpp"
@@ -18,7 +17,6 @@ struct AuthServices {
   db::ConnectionPool& pool;
   captcha::Issuer& captchas;
   sign_in::Guard& limits;
-  sign_in::PasswordChecker& passwords;
 };
 
 // /api/v1/desktop/auth/...: captcha, sign-in, profile, sign-out, name.

@@ -32,6 +32,12 @@ std::optional<Clock::duration> WindowCounter::waitFor(const std::string& key,
   return stamps[stamps.size() - limit_] + window_ - now;
 }
 
+std::size_t WindowCounter::count(const std::string& key, Clock::time_point now) {
+  waitFor(key, now);  // drops the expired events
+  const auto found = events_.find(key);
+  return found == events_.end() ? 0 : found->second.size();
+}
+
 void WindowCounter::add(const std::string& key, Clock::time_point now) {
   events_[key].push_back(now);
 }
@@ -60,19 +66,23 @@ Guard::Guard(const Limits& limits)
       clients_(limits.failuresPerClient, kFailureWindow),
       captchas_(limits.captchasPerMinute, kCaptchaWindow) {}
 
-std::optional<std::chrono::seconds> Guard::beginAttempt(const std::string& phone,
-                                                        const std::string& client) {
+Attempt Guard::beginAttempt(const std::string& phone, const std::string& client) {
   const auto now = Clock::now();
   std::lock_guard lock(mutex_);
-  const auto phoneWait = phones_.waitFor(phone, now);
-  const auto clientWait = clients_.waitFor(client, now);
-  if (phoneWait || clientWait) {
-    return wholeSeconds(std::max(phoneWait.value_or(Clock::duration::zero()),
-                                 clientWait.value_or(Clock::duration::zero())));
+  if (const auto phoneWait = phones_.waitFor(phone, now)) {
+    return Attempt{.lockedFor = wholeSeconds(*phoneWait)};
+  }
+  Attempt attempt;
+  const std::size_t clientFailures = clients_.count(client, now);
+  if (clientFailures >= clients_.limit()) {
+    const auto pastLimit = static_cast<int>(
+        std::min<std::size_t>(clientFailures - clients_.limit() + 1, kMaxClientPause.count()));
+    attempt.pause = std::min<std::chrono::milliseconds>(kClientPausePerFailure * pastLimit,
+                                                        kMaxClientPause);
   }
   phones_.add(phone, now);
   clients_.add(client, now);
-  return std::nullopt;
+  return attempt;
 }
 
 void Guard::withdrawAttempt(const std::string& phone, const std::string& client) {

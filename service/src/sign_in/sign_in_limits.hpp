@@ -17,10 +17,14 @@ using Clock = std::chrono::steady_clock;
 
 inline constexpr std::chrono::minutes kFailureWindow{15};
 inline constexpr std::chrono::minutes kCaptchaWindow{1};
+// An address past its failures waits this long per failure past the limit
+// (one at the limit) for each answer, up to kMaxClientPause.
+inline constexpr std::chrono::seconds kClientPausePerFailure{1};
+inline constexpr std::chrono::seconds kMaxClientPause{10};
 
 struct Limits {
   std::size_t failuresPerPhone = 5;    // failed sign-ins of one phone within kFailureWindow
-  std::size_t failuresPerClient = 20;  // failed sign-ins from one address within kFailureWindow
+  std::size_t failuresPerClient = 20;  // failed sign-ins from one address before it is slowed
   std::size_t captchasPerMinute = 30;  // captchas for one address within kCaptchaWindow
 };
 
@@ -31,10 +35,13 @@ class WindowCounter {
 
   // How long the key must wait before another event, nothing when it may have one now.
   std::optional<Clock::duration> waitFor(const std::string& key, Clock::time_point now);
+  // The key's events within the window.
+  std::size_t count(const std::string& key, Clock::time_point now);
   void add(const std::string& key, Clock::time_point now);
   void removeNewest(const std::string& key);
   void forget(const std::string& key);
   void clear();
+  std::size_t limit() const { return limit_; }
 
  private:
   // Now and then, keys whose events have all expired are dropped.
@@ -46,6 +53,15 @@ class WindowCounter {
   std::size_t callsSinceSweep_ = 0;
 };
 
+struct Attempt {
+  // Set when the phone has failed too often: the whole seconds to wait.
+  std::optional<std::chrono::seconds> lockedFor;
+  // How long the answer waits because the client address failed too often.
+  // An address is slowed, never locked: behind one shared address (a
+  // restaurant's network) a guest must not lock the staff out.
+  std::chrono::milliseconds pause{0};
+};
+
 // The limits of the sign-in calls; every method may be called from any worker.
 class Guard {
  public:
@@ -53,10 +69,8 @@ class Guard {
 
   // Starts an attempt for the phone from the client. It counts as a failure
   // of both until it is withdrawn or succeeds, so attempts made at the same
-  // time cannot pass the limit together. When the phone or the client has
-  // failed too often: the whole seconds to wait, and nothing is counted.
-  std::optional<std::chrono::seconds> beginAttempt(const std::string& phone,
-                                                   const std::string& client);
+  // time cannot pass the limit together. A locked phone's attempt is not counted.
+  Attempt beginAttempt(const std::string& phone, const std::string& client);
   // The attempt never checked a password (its captcha was refused).
   void withdrawAttempt(const std::string& phone, const std::string& client);
   // The password matched: the phone's failures are forgotten.

@@ -48,5 +48,6 @@ inline ApiError forbidden() { return ApiError{403, 403, "没有访问权限"}; }
 inline ApiError notFound() { return ApiError{404, 404, "接口不存在"}; }
 inline ApiError conflict(std::string message) { return ApiError{409, 409, std::move(message)}; }
 inline ApiError internalError() { return ApiError{500, 500, "服务器内部错误"}; }
+inline ApiError busy() { return ApiError{503, 503, "系统繁忙，请稍后再试"}; }
 
 }  // namespace sevaro

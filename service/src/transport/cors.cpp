@@ -9,9 +9,8 @@ constexpr const char* kAllowedMethods = "GET, POST, PUT, DELETE, OPTIONS";
 constexpr const char* kAllowedHeaders = "Authorization, Content-Type";
 constexpr const char* kPreflightMaxAgeSeconds = "600";
 
-void setHeader(httplib::Response& response, const char* name, const std::string& value) {
-  // httplib keeps every value it is given; a header must appear once.
-  if (!response.has_header(name)) response.set_header(name, value);
+void setHeader(Response& response, const char* name, const std::string& value) {
+  response.setHeader(name, value);
 }
 
 }  // namespace
@@ -24,15 +23,14 @@ bool CorsPolicy::allows(const std::string& origin) const {
          std::find(allowedOrigins_.begin(), allowedOrigins_.end(), origin) != allowedOrigins_.end();
 }
 
-void CorsPolicy::decorate(const httplib::Request& request, httplib::Response& response) const {
+void CorsPolicy::decorate(const Request& request, Response& response) const {
   setHeader(response, "Vary", "Origin");
-  const std::string origin = request.get_header_value("Origin");
+  const std::string origin = request.header("Origin");
   if (allows(origin)) setHeader(response, "Access-Control-Allow-Origin", origin);
 }
 
-void CorsPolicy::answerPreflight(const httplib::Request& request,
-                                 httplib::Response& response) const {
-  if (!allows(request.get_header_value("Origin"))) {
+void CorsPolicy::answerPreflight(const Request& request, Response& response) const {
+  if (!allows(request.header("Origin"))) {
     response.status = 403;
     return;
   }

@@ -3,10 +3,10 @@
 // headers, errors included.
 #pragma once
 
-#include <httplib.h>
-
 #include <string>
 #include <vector>
+
+#include "transport/http_message.hpp"
 
 namespace sevaro {
 
@@ -15,11 +15,11 @@ class CorsPolicy {
   explicit CorsPolicy(std::vector<std::string> allowedOrigins);
 
   // Adds Access-Control-Allow-Origin (and Vary) when the request's origin is allowed.
-  void decorate(const httplib::Request& request, httplib::Response& response) const;
+  void decorate(const Request& request, Response& response) const;
 
   // Answers an OPTIONS preflight: 204 with the allowed methods and headers
   // for an allowed origin, 403 without CORS headers otherwise.
-  void answerPreflight(const httplib::Request& request, httplib::Response& response) const;
+  void answerPreflight(const Request& request, Response& response) const;
 
  private:
   bool allows(const std::string& origin) const;

@@ -51,9 +51,9 @@ const json* member(const json& object, const char* field) {
   return &*found;
 }
 
-std::optional<std::string> queryValue(const httplib::Request& request, const char* name) {
-  if (!request.has_param(name)) return std::nullopt;
-  std::string value = request.get_param_value(name);
+std::optional<std::string> queryValue(const Request& request, const char* name) {
+  if (!request.hasParam(name)) return std::nullopt;
+  std::string value = request.param(name);
   if (value.empty()) return std::nullopt;
   return value;
 }
@@ -134,7 +134,7 @@ Result<std::optional<bool>> optionalBool(const json& object, const char* field) 
   return std::optional(value->get<bool>());
 }
 
-Result<std::int64_t> requiredQueryId(const httplib::Request& request, const char* name) {
+Result<std::int64_t> requiredQueryId(const Request& request, const char* name) {
   const auto text = queryValue(request, name);
   if (!text) return std::unexpected(missing(name));
   const auto id = idFromText(*text);
@@ -142,7 +142,7 @@ Result<std::int64_t> requiredQueryId(const httplib::Request& request, const char
   return *id;
 }
 
-Result<std::optional<std::int64_t>> optionalQueryId(const httplib::Request& request,
+Result<std::optional<std::int64_t>> optionalQueryId(const Request& request,
                                                     const char* name) {
   if (!queryValue(request, name)) return std::optional<std::int64_t>();
   auto id = requiredQueryId(request, name);
@@ -150,7 +150,7 @@ Result<std::optional<std::int64_t>> optionalQueryId(const httplib::Request& requ
   return std::optional(*id);
 }
 
-Result<std::string> requiredQueryDate(const httplib::Request& request, const char* name) {
+Result<std::string> requiredQueryDate(const Request& request, const char* name) {
   auto text = queryValue(request, name);
   if (!text) return std::unexpected(missing(name));
   if (!clock::parseDateKey(*text)) {

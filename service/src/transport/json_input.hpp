@@ -2,8 +2,6 @@
 // back as a 400 ApiError that names the member, never as an exception.
 #pragma once
 
-#include <httplib.h>
-
 #include <cstdint>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -12,6 +10,7 @@
 #include <vector>
 
 #include "transport/api_error.hpp"
+#include "transport/http_message.hpp"
 
 namespace sevaro::input {
 
@@ -33,11 +32,10 @@ Result<std::optional<std::int64_t>> optionalInteger(const json& object, const ch
 Result<std::optional<bool>> optionalBool(const json& object, const char* field);
 
 // Query parameters; an empty value counts as absent.
-Result<std::int64_t> requiredQueryId(const httplib::Request& request, const char* name);
-Result<std::optional<std::int64_t>> optionalQueryId(const httplib::Request& request,
-                                                    const char* name);
+Result<std::int64_t> requiredQueryId(const Request& request, const char* name);
+Result<std::optional<std::int64_t>> optionalQueryId(const Request& request, const char* name);
 // A date key of a real calendar date.
-Result<std::string> requiredQueryDate(const httplib::Request& request, const char* name);
+Result<std::string> requiredQueryDate(const Request& request, const char* name);
 
 // The path segment captured by a route's pattern, as an id.
 Result<std::int64_t> pathId(std::string_view segment, const char* name);

@@ -63,16 +63,18 @@ class SpawnActions {
 std::expected<pid_t, std::string> spawn(const std::vector<std::string>& arguments,
                                         SpawnActions& actions) {
   std::vector<char*> argv;
-  std::string binary = kServiceBinary;
+  // The benchmark may compare another build of the service with this one.
+  const char* other = std::getenv("SEVARO_BENCH_SERVICE_BINARY");
+  std::string binary = other && *other ? other : kServiceBinary;
   argv.push_back(binary.data());
   std::vector<std::string> copies = arguments;
   for (auto& argument : copies) argv.push_back(argument.data());
   argv.push_back(nullptr);
   pid_t pid = 0;
   if (const int error =
-          posix_spawn(&pid, kServiceBinary, actions.get(), nullptr, argv.data(), environ);
+          posix_spawn(&pid, binary.c_str(), actions.get(), nullptr, argv.data(), environ);
       error != 0) {
-    return std::unexpected(std::string("cannot start ") + kServiceBinary);
+    return std::unexpected("cannot start " + binary);
   }
   return pid;
 }
