@@ -3,10 +3,6 @@
 // a second (and reconnecting when cut), or never starting their handshake.
 // Prints p50 and p99 quiet and under those connections in one run, their
 // ratio, and the service's memory.
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -14,7 +10,6 @@
 #include <memory>
 #include <string>
 #include <thread>
-#include <tuple>
 #include <vector>
 
 #include "bench_service.hpp"
@@ -32,25 +27,6 @@ constexpr int kTrickling = 300;
 constexpr int kHalfOpen = 300;
 constexpr int kRequests = 400;
 constexpr milliseconds kRequestInterval{10};
-
-class HalfOpen {
- public:
-  explicit HalfOpen(int port) : socket_(::socket(AF_INET, SOCK_STREAM, 0)) {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<std::uint16_t>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (socket_ >= 0) std::ignore = ::connect(socket_, reinterpret_cast<const sockaddr*>(&address), sizeof address);
-  }
-  HalfOpen(const HalfOpen&) = delete;
-  HalfOpen& operator=(const HalfOpen&) = delete;
-  ~HalfOpen() {
-    if (socket_ >= 0) ::close(socket_);
-  }
-
- private:
-  int socket_;
-};
 
 std::vector<double> timeRequests(sevaro::testing::ApiClient& client, int& failures) {
   std::vector<double> latencies;
@@ -85,9 +61,9 @@ static int runBench() {
   const double rssQuiet = memory();
 
   std::atomic<bool> stop = false;
-  std::vector<std::unique_ptr<HalfOpen>> halfOpen;
+  std::vector<std::unique_ptr<sevaro::testing::HalfOpenConnection>> halfOpen;
   halfOpen.reserve(kHalfOpen);
-  for (int i = 0; i < kHalfOpen; ++i) halfOpen.push_back(std::make_unique<HalfOpen>(port));
+  for (int i = 0; i < kHalfOpen; ++i) halfOpen.push_back(std::make_unique<sevaro::testing::HalfOpenConnection>(port));
   std::vector<std::thread> holders;
   holders.reserve(8);
   // Idle connections: a handshake, then nothing; reopened when the service cuts them.

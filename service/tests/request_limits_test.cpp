@@ -1,14 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <thread>
-#include <tuple>
+#include <vector>
 
 #include "raw_connection.hpp"
 #include "service_fixture.hpp"
@@ -362,28 +358,6 @@ TEST_F(RequestLimitsTest, SlowClientsCannotHoldEveryWorker) {
   stopService();  // clients still waiting for their handshake end with the service
   for (auto& thread : slowClients) thread.join();
 }
-
-// A TCP connection that never starts its TLS handshake.
-class HalfOpenConnection {
- public:
-  explicit HalfOpenConnection(int port) : socket_(::socket(AF_INET, SOCK_STREAM, 0)) {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<std::uint16_t>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (socket_ >= 0) {
-      std::ignore = ::connect(socket_, reinterpret_cast<const sockaddr*>(&address), sizeof address);
-    }
-  }
-  HalfOpenConnection(const HalfOpenConnection&) = delete;
-  HalfOpenConnection& operator=(const HalfOpenConnection&) = delete;
-  ~HalfOpenConnection() {
-    if (socket_ >= 0) ::close(socket_);
-  }
-
- private:
-  int socket_;
-};
 
 TEST_F(RequestLimitsTest, KeptAliveIdleAndHalfOpenConnectionsCannotHoldTheService) {
   constexpr int kKeptAlive = 40;  // each sends a request now and then, never slow enough to be cut

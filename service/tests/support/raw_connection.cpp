@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <charconv>
+#include <tuple>
 
 #include "service_process.hpp"
 
@@ -150,6 +151,20 @@ bool RawConnection::closesWithin(std::chrono::milliseconds timeout) {
     readSome(left, closed);
     if (closed) return true;
   }
+}
+
+HalfOpenConnection::HalfOpenConnection(int port) : socket_(::socket(AF_INET, SOCK_STREAM, 0)) {
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<std::uint16_t>(port));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (socket_ >= 0) {
+    std::ignore = ::connect(socket_, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+  }
+}
+
+HalfOpenConnection::~HalfOpenConnection() {
+  if (socket_ >= 0) ::close(socket_);
 }
 
 int statusOf(std::string_view answer) {

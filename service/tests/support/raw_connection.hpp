@@ -44,6 +44,18 @@ class RawConnection {
   std::unique_ptr<Handles> handles_;
 };
 
+// A TCP connection to 127.0.0.1:port that never starts its TLS handshake.
+class HalfOpenConnection {
+ public:
+  explicit HalfOpenConnection(int port);
+  HalfOpenConnection(const HalfOpenConnection&) = delete;
+  HalfOpenConnection& operator=(const HalfOpenConnection&) = delete;
+  ~HalfOpenConnection();
+
+ private:
+  int socket_;
+};
+
 // The status of an HTTP answer's first line, 0 when there is none.
 int statusOf(std::string_view answer);
 
